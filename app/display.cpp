@@ -1,0 +1,126 @@
+// The planet render pass: one coarse proxy sphere around the camera, so that
+// the ray-tracing fragment shader runs once for every pixel of the window.
+#include "display.h"
+
+#include <GL/freeglut.h>
+#include <GL/glu.h>
+
+#include "app.h"
+#include "camera.h"
+#include "capture.h"
+#include "frame_stats.h"
+#include "pixel_bench.h"
+#include "shader.h"
+#include "texture.h"
+
+GLhandleARB planet_program = 0;
+bool textures_pending = true;
+float start_radius = 0.0f;
+double frame_time = 0.0;
+
+namespace {
+
+bool program_built = false;
+
+// A uniform location asked of the program once, right before its first use.
+struct cached_uniform {
+    const char* name;
+    GLint location;
+    bool looked_up;
+};
+
+GLint location_of(cached_uniform& uniform) {
+    if (!uniform.looked_up) {
+        uniform.location = glGetUniformLocationARB(planet_program, uniform.name);
+        uniform.looked_up = true;
+    }
+    return uniform.location;
+}
+
+cached_uniform uniform_camera = {"C", -1, false};
+cached_uniform uniform_time = {"time_uniform", -1, false};
+
+struct planet_texture {
+    const char* file;
+    GLint internal_format;
+    cached_uniform sampler;
+    bool clamp_linear;  // units 2 to 4: plain linear minification, clamped to the edge
+};
+
+planet_texture planet_textures[4] = {
+    {"tex/nightearth.jpg", GL_LUMINANCE8, {"nightearthtex", -1, false}, false},
+    {"tex/aurora.jpg", GL_RGBA8, {"auroratex", -1, false}, true},
+    {"tex/aurora_distance.jpg", GL_LUMINANCE8, {"auroradistance", -1, false}, true},
+    {"tex/deposition.bmp", GL_RGBA8, {"auroradeposition", -1, false}, true},
+};
+
+// The camera never goes inside this radius (as a 32-bit float).
+const float min_camera_radius = 1.0001f;
+
+}  // namespace
+
+void display() {
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
+    glEnable(GL_BLEND);
+    glClearColor(0.4f, 0.5f, 0.7f, 0.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+
+    int width = glutGet(GLUT_WINDOW_WIDTH);
+    int height = glutGet(GLUT_WINDOW_HEIGHT);
+    glViewport(0, 0, width, height);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(70.0, double(width) / height, 0.1, 1000.0);
+
+    float radius = length(camera);
+    start_radius = radius;
+    update_camera(float((double(radius) - 0.99) * 0.5));
+
+    if (length(camera) < min_camera_radius) camera = normalize(camera) * min_camera_radius;
+
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    frame_time = glutGet(GLUT_ELAPSED_TIME) * 0.001;
+
+    if (!program_built) {
+        planet_program = build_program_from_files("raytrace_vertex.txt", "raytrace.txt");
+        program_built = true;
+    }
+    glUseProgramObjectARB(planet_program);
+    glUniform3fvARB(location_of(uniform_camera), 1, camera.data());
+
+    for (int n = 1; n <= 4; ++n) {
+        planet_texture& texture = planet_textures[n - 1];
+        glActiveTexture(GL_TEXTURE0 + n);
+        if (textures_pending) load_texture(texture.file, texture.internal_format);
+        if (texture.clamp_linear) {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        } else {
+            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4);
+        }
+        glUniform1iARB(location_of(texture.sampler), n);
+    }
+    textures_pending = false;
+    glActiveTexture(GL_TEXTURE0);
+
+    glUniform1fARB(location_of(uniform_time), float(glutGet(GLUT_ELAPSED_TIME) * 0.001));
+
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_FRONT);
+    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glutSolidSphere(200.0, 3, 3);
+    glUseProgramObjectARB(0);
+
+    // Frame end.
+    if (run_mode == 2) {
+        run_pixel_benchmark(display, 64, 4);
+        return;
+    }
+    capture_step();
+    glutPostRedisplay();
+    glutSwapBuffers();
+    update_frame_statistics();
+}

@@ -1,0 +1,4 @@
+// Frame statistics, title and benchmark log.
+#include "frame_stats.h"
+
+void update_frame_statistics() {}

@@ -1,0 +1,32 @@
+// Process entry: command line, the window, the start pose, the main loop.
+#include <GL/glew.h>
+#include <GL/freeglut.h>
+
+#include "app.h"
+#include "args.h"
+#include "camera.h"
+#include "display.h"
+#include "input.h"
+
+int main(int argc, char** argv) {
+    glutInit(&argc, argv);
+    startup_options options = parse_arguments(argc, argv);
+    run_mode = options.run_mode;
+
+    glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
+    glutInitWindowSize(options.width, options.height);
+    glutCreateWindow("Kestrova");
+    glewInit();
+    glutDisplayFunc(display);
+    register_input_callbacks();
+
+    // 70 km over the Gulf of Alaska at night, looking west-north-west; the
+    // first camera update levels and orthonormalizes this frame.
+    camera = vec3(-0.467287f, -0.223999f, 0.868115f);
+    camera_orient.z = vec3(0.177043f, -0.919557f, -0.350815f);
+    camera_orient.y = camera;
+    level_to_surface = true;
+
+    glutMainLoop();
+    return 0;
+}

@@ -1,0 +1,35 @@
+// CPU side of texture creation: row flip, power-of-two resampling, block
+// averaging and the mip chain's sizes. Pixels are 8-bit, channels interleaved,
+// rows packed with no gap; none of these functions calls OpenGL.
+#pragma once
+
+#include <cstddef>
+
+// Swaps row i with row height-1-i; the middle row of an odd height stays.
+void flip_rows(unsigned char* pixels, int width, int height, int channels);
+
+// Smallest power of two not below n (n >= 1).
+int next_power_of_two(int n);
+
+// Corner-aligned bilinear resampling. Returns 0, writing nothing, unless both
+// source sides are >= 1, both target sides >= 2, channels >= 1 and both
+// buffers are present.
+int scale_image_bilinear(const unsigned char* source, int width, int height, int channels,
+                         unsigned char* target, int target_width, int target_height);
+
+// Nearest-texel resampling for the targets the bilinear form refuses (a side of 1).
+void scale_image_nearest(const unsigned char* source, int width, int height, int channels,
+                         unsigned char* target, int target_width, int target_height);
+
+// Rounded mean of block_width x block_height blocks, cut at the right and
+// bottom edges. The output is (width / block_width) x (height / block_height),
+// each side at least 1. Returns 0, writing nothing, on a bad size or buffer.
+int average_blocks(const unsigned char* source, int width, int height, int channels,
+                   unsigned char* target, int block_width, int block_height);
+
+// Number of mip levels below level 0 for a level 0 of width x height:
+// level L exists while 2^L <= width or 2^L <= height.
+int mip_level_count(int width, int height);
+
+// Side of mip level L from level 0's side: halved and rounded up L times.
+int mip_level_side(int side, int level);

@@ -1,0 +1,139 @@
+// GLSL program builder.
+#include "shader.h"
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+namespace {
+
+struct file_id {
+    dev_t device;
+    ino_t inode;
+};
+
+// Files being read right now, outermost first: a file met again is a cycle.
+std::vector<file_id> include_stack;
+
+bool on_include_stack(const file_id& id) {
+    for (const file_id& open : include_stack)
+        if (open.device == id.device && open.inode == id.inode) return true;
+    return false;
+}
+
+std::string read_nested(const char* path) {
+    FILE* file = std::fopen(path, "r");
+    if (!file) return std::string("Cannot open file ") + path;
+
+    struct stat info;
+    file_id id{0, 0};
+    if (fstat(fileno(file), &info) == 0) id = file_id{info.st_dev, info.st_ino};
+    if (on_include_stack(id)) {
+        std::fclose(file);
+        return std::string("Include cycle at file ") + path;
+    }
+    if (int(include_stack.size()) >= max_include_depth) {
+        std::fclose(file);
+        return std::string("Includes nested too deep at file ") + path;
+    }
+    include_stack.push_back(id);
+
+    std::string text;
+    char* line_buffer = nullptr;
+    size_t capacity = 0;
+    ssize_t count;
+    while ((count = getline(&line_buffer, &capacity, file)) > 0) {
+        std::string line(line_buffer, size_t(count));
+        if (!line.empty() && line.back() == '\n') line.pop_back();
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+
+        if (line.compare(0, 8, "#include") == 0) {
+            size_t open_quote = line.find('"');
+            size_t close_quote =
+                open_quote == std::string::npos ? std::string::npos : line.find('"', open_quote + 1);
+            if (close_quote == std::string::npos) {
+                text = "Can't parse include " + line;
+                break;
+            }
+            std::string name = line.substr(open_quote + 1, close_quote - open_quote - 1);
+            std::printf("Including file '%s'\n", name.c_str());
+            text += read_nested(name.c_str());
+        } else {
+            text += line;
+            text += '\n';
+        }
+    }
+    std::free(line_buffer);
+    std::fclose(file);
+    include_stack.pop_back();
+    return text;
+}
+
+}  // namespace
+
+std::string read_shader_file(const char* path) {
+    include_stack.clear();
+    return read_nested(path);
+}
+
+void fatal_error(const std::string& message) {
+    std::fputs(message.c_str(), stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    std::fputs("\n", stdout);
+    std::fflush(stdout);
+    std::fputs("Press ENTER to quit ", stdout);
+    std::fflush(stdout);
+    // An end of input ends the wait as a line feed would.
+    int c;
+    while ((c = std::getchar()) != '\n' && c != EOF) {
+    }
+    std::exit(1);
+}
+
+void check_build_status(GLhandleARB object, GLenum status_name, const char* description) {
+    GLint status = 0;
+    glGetObjectParameterivARB(object, status_name, &status);
+    if (status != 0) return;
+    static char log[10000];
+    GLsizei length = 0;
+    log[0] = '\0';
+    glGetInfoLogARB(object, sizeof log, &length, log);
+    log[sizeof log - 1] = '\0';
+    fatal_error(std::string("ERROR - Could not build GLSL shader: ") + description +
+                "\n\nERROR LOG:\n" + log);
+}
+
+GLhandleARB compile_shader(GLenum type, const char* source) {
+    GLhandleARB shader = glCreateShaderObjectARB(type);
+    glShaderSourceARB(shader, 1, &source, nullptr);
+    glCompileShaderARB(shader);
+    check_build_status(shader, GL_OBJECT_COMPILE_STATUS_ARB, source);
+    return shader;
+}
+
+GLhandleARB build_program(const char* vertex_source, const char* fragment_source) {
+    if (!glUseProgramObjectARB) {
+        std::printf("Error!  OpenGL hardware or software too old--no GLSL!\n");
+        std::exit(1);
+    }
+    GLhandleARB program = glCreateProgramObjectARB();
+    GLhandleARB vertex = compile_shader(GL_VERTEX_SHADER_ARB, vertex_source);
+    GLhandleARB fragment = compile_shader(GL_FRAGMENT_SHADER_ARB, fragment_source);
+    glAttachObjectARB(program, vertex);
+    glAttachObjectARB(program, fragment);
+    glLinkProgramARB(program);
+    check_build_status(program, GL_OBJECT_LINK_STATUS_ARB, "link");
+    glDeleteObjectARB(vertex);
+    glDeleteObjectARB(fragment);
+    return program;
+}
+
+GLhandleARB build_program_from_files(const char* vertex_file, const char* fragment_file) {
+    std::string fragment_text = read_shader_file(fragment_file);
+    std::string vertex_text = read_shader_file(vertex_file);
+    return build_program(vertex_text.c_str(), fragment_text.c_str());
+}

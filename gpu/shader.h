@@ -1,0 +1,21 @@
+// GLSL program builder: reads the two stage files with #include expansion,
+// compiles and links them through the ARB shader-object entry points. Every
+// failure is fatal: the message, the Enter prompt, exit status 1.
+#pragma once
+
+#include <GL/glew.h>
+
+#include <string>
+
+GLhandleARB build_program_from_files(const char* vertex_file, const char* fragment_file);
+GLhandleARB build_program(const char* vertex_source, const char* fragment_source);
+GLhandleARB compile_shader(GLenum type, const char* source);
+void check_build_status(GLhandleARB object, GLenum status_name, const char* description);
+[[noreturn]] void fatal_error(const std::string& message);
+
+// The file's text with include lines expanded, or an error text in its place
+// ("Cannot open file <path>", "Can't parse include <line>", ...).
+std::string read_shader_file(const char* path);
+
+// Include nesting deeper than this ends with an error text, not a stack overflow.
+constexpr int max_include_depth = 1000;

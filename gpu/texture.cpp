@@ -1,0 +1,124 @@
+// Texture loading: the GL side around the pixel work of image_ops.
+#include "texture.h"
+
+#include <SOIL/SOIL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "image_ops.h"
+
+namespace {
+
+GLenum pixel_format(int channels) {
+    switch (channels) {
+        case 1: return GL_LUMINANCE;
+        case 2: return GL_LUMINANCE_ALPHA;
+        case 3: return GL_RGB;
+        default: return GL_RGBA;
+    }
+}
+
+unsigned char* allocate(int width, int height, int channels) {
+    return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
+}
+
+}  // namespace
+
+GLuint create_texture(const unsigned char* pixels, int width, int height, int channels,
+                      GLint internal_format) {
+    unsigned char* work = allocate(width, height, channels);
+    if (!work) return 0;
+    std::memcpy(work, pixels, size_t(width) * size_t(height) * size_t(channels));
+    flip_rows(work, width, height, channels);
+
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    if (max_size < 1) max_size = 1;
+
+    int target_width = next_power_of_two(width);
+    int target_height = next_power_of_two(height);
+    if (target_width != width || target_height != height) {
+        unsigned char* scaled = allocate(target_width, target_height, channels);
+        if (!scaled) {
+            std::free(work);
+            return 0;
+        }
+        if (!scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height))
+            scale_image_nearest(work, width, height, channels, scaled, target_width, target_height);
+        std::free(work);
+        work = scaled;
+        width = target_width;
+        height = target_height;
+    }
+
+    if (width > max_size || height > max_size) {
+        int block_width = width > max_size ? width / max_size : 1;
+        int block_height = height > max_size ? height / max_size : 1;
+        int reduced_width = width / block_width;
+        int reduced_height = height / block_height;
+        unsigned char* reduced = allocate(reduced_width, reduced_height, channels);
+        if (!reduced) {
+            std::free(work);
+            return 0;
+        }
+        average_blocks(work, width, height, channels, reduced, block_width, block_height);
+        std::free(work);
+        work = reduced;
+        width = reduced_width;
+        height = reduced_height;
+    }
+
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    if (name == 0) {
+        std::free(work);
+        return 0;
+    }
+
+    GLenum format = pixel_format(channels);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, work);
+
+    int level_width = mip_level_side(width, 1);
+    int level_height = mip_level_side(height, 1);
+    unsigned char* level = allocate(level_width, level_height, channels);
+    if (level) {
+        for (int L = 1; (1LL << L) <= width || (1LL << L) <= height; ++L) {
+            average_blocks(work, width, height, channels, level, 1 << L, 1 << L);
+            glTexImage2D(GL_TEXTURE_2D, L, internal_format, level_width, level_height, 0, format,
+                         GL_UNSIGNED_BYTE, level);
+            level_width = (level_width + 1) / 2;
+            level_height = (level_height + 1) / 2;
+        }
+        std::free(level);
+    }
+
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    std::free(work);
+    return name;
+}
+
+GLuint load_texture_file(const char* path, GLint internal_format) {
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels = SOIL_load_image(path, &width, &height, &channels, SOIL_LOAD_AUTO);
+    if (!pixels) return 0;
+    GLuint name = 0;
+    if (width >= 1 && height >= 1 && channels >= 1 && channels <= 4)
+        name = create_texture(pixels, width, height, channels, internal_format);
+    SOIL_free_image_data(pixels);
+    return name;
+}
+
+void load_texture(const char* path, GLint internal_format) {
+    std::printf("Reading texture '%s'", path);
+    std::fflush(stdout);
+    GLuint name = load_texture_file(path, internal_format);
+    std::printf(".\n");
+    glBindTexture(GL_TEXTURE_2D, name);
+}

@@ -1,0 +1,1 @@
+// HID device access on hidapi's hidraw backend.

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs every Debian package Kestrova needs to build, run, test and benchmark.
+# Idempotent: packages already present are left alone; apt-get update runs once.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake pkg-config python3
+  # viewer
+  freeglut3-dev libglew-dev libglu1-mesa-dev libsoil-dev libhidapi-dev
+  # texture generator
+  libjpeg62-turbo-dev
+  # data: the city-lights image
+  xplanet-images
+  # tests and benchmarks
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace
+  clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+  exit 0
+fi
+
+sudo_cmd=()
+if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
+
+echo "install-deps: installing ${missing[*]}"
+"${sudo_cmd[@]}" apt-get update -qq
+DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"

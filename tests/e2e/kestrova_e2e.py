@@ -1,0 +1,230 @@
+"""Helpers for the end-to-end tests: a private Xvfb, a scratch run folder,
+the real kestrova executable, and readers for its console, files and window.
+
+Each test script is run by ctest as
+    python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR
+and exits 0 (pass), 1 (fail) or 77 (skipped: something the machine lacks).
+"""
+import argparse
+import os
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+SKIP = 77
+
+
+def options():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--run-dir", required=True)
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    args, _ = parser.parse_known_args()
+    return args
+
+
+def skip(reason):
+    print("SKIP: " + reason)
+    sys.exit(SKIP)
+
+
+def fail(message):
+    print("FAIL: " + message)
+    sys.exit(1)
+
+
+def check(condition, message):
+    if not condition:
+        fail(message)
+
+
+class xserver:
+    """A private Xvfb on a display number it picks itself."""
+
+    def __init__(self, screen="640x480x24"):
+        if shutil.which("Xvfb") is None:
+            skip("Xvfb is not installed")
+        read_end, write_end = os.pipe()
+        self.process = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
+             "-nolisten", "tcp", "-noreset"],
+            pass_fds=(write_end,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_end)
+        number = b""
+        with os.fdopen(read_end, "rb") as pipe:
+            while not number.endswith(b"\n"):
+                chunk = pipe.read(1)
+                if not chunk:
+                    break
+                number += chunk
+        if not number.strip():
+            self.process.kill()
+            skip("Xvfb did not start")
+        self.display = ":" + number.decode().strip()
+
+    def env(self, extra=None):
+        env = dict(os.environ)
+        env["DISPLAY"] = self.display
+        # Keep the software renderer modest: tests run side by side.
+        env.setdefault("LP_NUM_THREADS", "2")
+        if extra:
+            env.update(extra)
+        return env
+
+    def close(self):
+        self.process.terminate()
+        try:
+            self.process.wait(5)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+
+def scratch(args, shaders=True, textures=True):
+    """A fresh folder holding what the viewer reads: executable, shaders, tex/."""
+    folder = tempfile.mkdtemp(prefix="kestrova-e2e-")
+    for name in os.listdir(args.run_dir):
+        source = os.path.join(args.run_dir, name)
+        if name == "tex":
+            if textures:
+                os.mkdir(os.path.join(folder, "tex"))
+                for texture in os.listdir(source):
+                    os.symlink(os.path.join(source, texture), os.path.join(folder, "tex", texture))
+        elif name == "kestrova":
+            os.symlink(source, os.path.join(folder, name))
+        elif shaders and os.path.isfile(source):
+            shutil.copy(source, folder)
+    return folder
+
+
+def executable(folder):
+    return os.path.join(folder, "kestrova")
+
+
+def run(server, folder, argv=(), timeout=60, stdin_text=None, env=None):
+    """Runs kestrova to its end; returns (exit status, console text)."""
+    result = subprocess.run(
+        [executable(folder)] + list(argv), cwd=folder, env=server.env(env),
+        input=(stdin_text.encode() if stdin_text is not None else None),
+        stdin=(None if stdin_text is not None else subprocess.DEVNULL),
+        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
+    return result.returncode, result.stdout.decode(errors="replace")
+
+
+class viewer:
+    """kestrova running in the background; its console goes to a file."""
+
+    def __init__(self, server, folder, argv=(), env=None):
+        self.server = server
+        self.folder = folder
+        self.log_path = os.path.join(folder, "console.log")
+        self.log = open(self.log_path, "wb")
+        self.process = subprocess.Popen(
+            ["stdbuf", "-oL", executable(folder)] + list(argv), cwd=folder,
+            env=server.env(env), stdin=subprocess.PIPE, stdout=self.log,
+            stderr=subprocess.STDOUT)
+
+    def console(self):
+        with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def wait_for(self, text, timeout=60):
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if text in self.console():
+                return True
+            if self.process.poll() is not None:
+                return text in self.console()
+            time.sleep(0.1)
+        return False
+
+    def window(self, timeout=30):
+        """The X window id of the viewer's window."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            out = subprocess.run(["xdotool", "search", "--name", "^Kestrova"],
+                                 env=self.server.env(), stdout=subprocess.PIPE,
+                                 stderr=subprocess.DEVNULL).stdout.decode().split()
+            if out:
+                return out[0]
+            time.sleep(0.1)
+        fail("the viewer's window did not appear")
+
+    def xdotool(self, *words):
+        subprocess.run(["xdotool"] + list(words), env=self.server.env(), check=True)
+
+    def title(self):
+        out = subprocess.run(["xprop", "-id", self.window(), "WM_NAME"], env=self.server.env(),
+                             stdout=subprocess.PIPE).stdout.decode()
+        return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
+
+    def geometry(self):
+        """(x, y, width, height) of the window's inside on the screen."""
+        out = subprocess.run(["xwininfo", "-id", self.window()], env=self.server.env(),
+                             stdout=subprocess.PIPE).stdout.decode()
+        values = {}
+        for line in out.splitlines():
+            if ":" in line:
+                key, value = line.strip().split(":", 1)
+                values[key] = value.strip()
+        x = max(0, int(values["Absolute upper-left X"]))
+        y = max(0, int(values["Absolute upper-left Y"]))
+        return x, y, int(values["Width"]), int(values["Height"])
+
+    def screenshot(self, path):
+        """The window's pixels, top row first: (magic, width, height, maxval, bytes)."""
+        x, y, width, height = self.geometry()
+        subprocess.run(["import", "-window", "root", "-crop", "%dx%d+%d+%d" % (width, height, x, y),
+                        "+repage", path], env=self.server.env(), check=True)
+        return read_pnm(convert_to_ppm(path))
+
+    def wait(self, timeout=60):
+        try:
+            return self.process.wait(timeout)
+        except subprocess.TimeoutExpired:
+            return None
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+            try:
+                self.process.wait(5)
+            except subprocess.TimeoutExpired:
+                self.process.kill()
+                self.process.wait()
+        self.log.close()
+
+
+def convert_to_ppm(path):
+    ppm = os.path.splitext(path)[0] + ".ppm"
+    subprocess.run(["convert", path, ppm], check=True)
+    return ppm
+
+
+def read_pnm(path):
+    """Reads a binary P5 or P6 file: (magic, width, height, maxval, pixel bytes)."""
+    with open(path, "rb") as f:
+        data = f.read()
+    fields = []
+    pos = 0
+    while len(fields) < 4:
+        while data[pos:pos + 1].isspace():
+            pos += 1
+        if data[pos:pos + 1] == b"#":
+            while data[pos:pos + 1] not in (b"\n", b""):
+                pos += 1
+            continue
+        start = pos
+        while not data[pos:pos + 1].isspace():
+            pos += 1
+        fields.append(data[start:pos].decode())
+    pos += 1
+    return fields[0], int(fields[1]), int(fields[2]), int(fields[3]), data[pos:]
