@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "image_ops.h"
+#include "texture_guard.h"
 
 namespace {
 
@@ -106,6 +107,7 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
 
 GLuint load_texture_file(const char* path, GLint internal_format) {
     int width = 0, height = 0, channels = 0;
+    if (!texture_file_is_safe(path)) return 0;  // the decoder crashes on some malformed files
     unsigned char* pixels = SOIL_load_image(path, &width, &height, &channels, SOIL_LOAD_AUTO);
     if (!pixels) return 0;
     GLuint name = 0;

@@ -1,0 +1,190 @@
+// Texture header guard: JPEG marker walk and BMP header check.
+#include "texture_guard.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <vector>
+
+namespace {
+
+unsigned read16be(const unsigned char* p) { return unsigned(p[0]) << 8 | p[1]; }
+unsigned read16le(const unsigned char* p) { return unsigned(p[1]) << 8 | p[0]; }
+unsigned long read32le(const unsigned char* p) {
+    return (unsigned long)p[0] | (unsigned long)p[1] << 8 | (unsigned long)p[2] << 16 |
+           (unsigned long)p[3] << 24;
+}
+
+// Pixel and byte counts in 64 bits: the decoder multiplies in 32.
+bool size_is_acceptable(long long width, long long height, int channels) {
+    if (width < 1 || height < 1 || channels < 1 || channels > 4) return false;
+    if (width * height > max_texture_pixels) return false;
+    return width * height * channels <= 0x7fffffffLL;
+}
+
+bool jpeg_is_safe(const unsigned char* data, size_t size, texture_header* header) {
+    bool frame_seen = false, scan_seen = false;
+    int components = 0;
+    int component_id[3] = {0, 0, 0};
+    int component_table[3] = {0, 0, 0};
+    bool quant_defined[4] = {false, false, false, false};
+    bool huffman_defined[2][4] = {{false, false, false, false}, {false, false, false, false}};
+    int width = 0, height = 0;
+
+    size_t pos = 2;  // after the start-of-image marker
+    for (;;) {
+        if (pos >= size || data[pos] != 0xFF) return false;
+        while (pos < size && data[pos] == 0xFF) ++pos;  // fill bytes
+        if (pos >= size) return false;
+        unsigned marker = data[pos++];
+        if (marker == 0xD9) break;                                 // end of image
+        if ((marker >= 0xD0 && marker <= 0xD7) || marker == 0x01) continue;  // no length
+
+        if (pos + 2 > size) return false;
+        size_t length = read16be(data + pos);
+        if (length < 2 || pos + length > size) return false;
+        const unsigned char* seg = data + pos + 2;
+        size_t seg_size = length - 2;
+        pos += length;
+
+        if (marker == 0xC0 || marker == 0xC1) {
+            // Baseline or extended sequential Huffman frame, 8-bit samples only.
+            if (frame_seen || seg_size < 6) return false;
+            frame_seen = true;
+            if (seg[0] != 8) return false;
+            height = int(read16be(seg + 1));
+            width = int(read16be(seg + 3));
+            components = seg[5];
+            if (components != 1 && components != 3) return false;
+            if (seg_size != 6 + 3 * size_t(components)) return false;
+            for (int c = 0; c < components; ++c) {
+                const unsigned char* comp = seg + 6 + 3 * c;
+                int h = comp[1] >> 4, v = comp[1] & 15;
+                if (h < 1 || h > 4 || v < 1 || v > 4 || comp[2] > 3) return false;
+                component_id[c] = comp[0];
+                component_table[c] = comp[2];
+            }
+            if (!size_is_acceptable(width, height, components)) return false;
+        } else if (marker == 0xC4) {
+            // Huffman tables: the decoder's arrays hold 256 codes.
+            size_t at = 0;
+            while (at < seg_size) {
+                if (at + 17 > seg_size) return false;
+                int table_class = seg[at] >> 4, table_id = seg[at] & 15;
+                if (table_class > 1 || table_id > 3) return false;
+                size_t codes = 0;
+                for (int i = 1; i <= 16; ++i) codes += seg[at + i];
+                if (codes > 256 || at + 17 + codes > seg_size) return false;
+                huffman_defined[table_class][table_id] = true;
+                at += 17 + codes;
+            }
+        } else if (marker == 0xDB) {
+            // Quantisation tables, 8-bit entries only.
+            size_t at = 0;
+            while (at < seg_size) {
+                if (at + 65 > seg_size) return false;
+                if ((seg[at] >> 4) != 0 || (seg[at] & 15) > 3) return false;
+                quant_defined[seg[at] & 15] = true;
+                at += 65;
+            }
+        } else if (marker == 0xDD) {
+            if (seg_size != 2) return false;
+        } else if (marker == 0xDA) {
+            if (!frame_seen || seg_size < 1) return false;
+            int count = seg[0];
+            if (count < 1 || count > components || seg_size != 4 + 2 * size_t(count)) return false;
+            for (int c = 0; c < components; ++c)
+                if (!quant_defined[component_table[c]]) return false;
+            for (int i = 0; i < count; ++i) {
+                int id = seg[1 + 2 * i];
+                int dc = seg[2 + 2 * i] >> 4, ac = seg[2 + 2 * i] & 15;
+                bool known = false;
+                for (int c = 0; c < components; ++c) known = known || component_id[c] == id;
+                if (!known || dc > 3 || ac > 3) return false;
+                if (!huffman_defined[0][dc] || !huffman_defined[1][ac]) return false;
+            }
+            scan_seen = true;
+            // Skip the entropy-coded data up to the next marker that is not a
+            // stuffed zero or a restart.
+            while (pos + 1 < size &&
+                   !(data[pos] == 0xFF && data[pos + 1] != 0 && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)))
+                ++pos;
+            // Cut short: the decoder would decode the whole picture from
+            // zeros before rejecting it.
+            if (pos + 1 >= size) return false;
+        } else if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
+            // Application data and comments are skipped.
+        } else {
+            // Progressive, lossless, hierarchical and arithmetic-coded frames,
+            // height-later frames and unknown markers.
+            return false;
+        }
+    }
+    if (!frame_seen || !scan_seen) return false;
+    if (header) *header = texture_header{width, height, components};
+    return true;
+}
+
+bool bmp_is_safe(const unsigned char* data, size_t size, texture_header* header) {
+    if (size < 14 + 40) return false;
+    unsigned long offset = read32le(data + 10);
+    unsigned long header_size = read32le(data + 14);
+    if (header_size != 40 && header_size != 108) return false;
+    if (size < 14 + header_size) return false;
+    const unsigned char* info = data + 14;
+    long long width = (int)read32le(info + 4);
+    long long height = (int)read32le(info + 8);
+    if (height < 0) height = -height;  // top-down rows
+    unsigned planes = read16le(info + 12);
+    unsigned bits = read16le(info + 14);
+    unsigned long compression = read32le(info + 16);
+    if (planes != 1) return false;
+    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    // Only uncompressed rows, or bit-field masks on 16- and 32-bit pixels.
+    if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32)))) return false;
+
+    size_t header_end = 14 + header_size + (header_size == 40 && compression == 3 ? 12 : 0);
+    if (offset < header_end || offset > size) return false;
+    if (bits <= 8 && (offset - (14 + header_size)) / 4 > 256) return false;  // palette size
+    if (bits <= 8 && offset - (14 + header_size) < 4) return false;       // no palette at all
+
+    int channels = bits == 32 ? 4 : 3;
+    if (!size_is_acceptable(width, height, channels)) return false;
+    // Every row is padded to four bytes; all of them must be in the file.
+    long long row_bytes = (width * bits + 31) / 32 * 4;
+    if ((long long)offset + row_bytes * height > (long long)size) return false;
+    if (header) *header = texture_header{int(width), int(height), channels};
+    return true;
+}
+
+}  // namespace
+
+bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_header* header) {
+    if (!data || size < 4) return false;
+    if (data[0] == 0xFF && data[1] == 0xD8) return jpeg_is_safe(data, size, header);
+    if (data[0] == 'B' && data[1] == 'M') return bmp_is_safe(data, size, header);
+    return false;
+}
+
+bool texture_file_is_safe(const char* path, texture_header* header) {
+    // Non-blocking open: a named pipe given as a texture must not hang the viewer.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat info;
+    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+              info.st_size <= max_texture_file_bytes;
+    std::vector<unsigned char> bytes;
+    if (ok) {
+        bytes.resize(size_t(info.st_size));
+        size_t got = 0;
+        while (got < bytes.size()) {
+            ssize_t n = read(fd, bytes.data() + got, bytes.size() - got);
+            if (n <= 0) break;
+            got += size_t(n);
+        }
+        ok = got == bytes.size();
+    }
+    close(fd);
+    return ok && texture_bytes_are_safe(bytes.data(), bytes.size(), header);
+}

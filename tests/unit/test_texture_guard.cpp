@@ -1,0 +1,356 @@
+// The texture header guard: hand-made files showing each way the decoder
+// fails on bad input are refused; real and well-formed small files pass and
+// decode.
+#include <gtest/gtest.h>
+
+#include <SOIL/SOIL.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "texture_guard.h"
+
+namespace {
+
+using bytes = std::vector<unsigned char>;
+
+void put16be(bytes& b, unsigned v) {
+    b.push_back((unsigned char)(v >> 8));
+    b.push_back((unsigned char)v);
+}
+void put16le(bytes& b, unsigned v) {
+    b.push_back((unsigned char)v);
+    b.push_back((unsigned char)(v >> 8));
+}
+void put32le(bytes& b, unsigned long v) {
+    for (int i = 0; i < 4; ++i) b.push_back((unsigned char)(v >> (8 * i)));
+}
+void segment(bytes& b, unsigned marker, const bytes& body) {
+    b.push_back(0xFF);
+    b.push_back((unsigned char)marker);
+    put16be(b, unsigned(body.size() + 2));
+    b.insert(b.end(), body.begin(), body.end());
+}
+
+// Pieces of a JPEG, each replaceable to make one fault.
+struct jpeg_parts {
+    unsigned frame_marker = 0xC0;
+    int precision = 8;
+    int width = 8, height = 8, components = 1;
+    int sampling = 0x11;
+    int dc_codes_of_length_1 = 1;  // the DC table's count for code length 1
+    bool with_quant = true;
+    bool with_eoi = true;
+};
+
+// A valid 8x8 grey (or colour) baseline JPEG whose every block is flat mid-grey:
+// one-code DC and AC tables, each block "DC diff 0, end of block".
+bytes make_jpeg(const jpeg_parts& p = jpeg_parts()) {
+    bytes b = {0xFF, 0xD8};
+    if (p.with_quant) {
+        bytes dqt = {0x00};
+        dqt.insert(dqt.end(), 64, 1);
+        segment(b, 0xDB, dqt);
+    }
+    bytes sof = {(unsigned char)p.precision};
+    put16be(sof, unsigned(p.height));
+    put16be(sof, unsigned(p.width));
+    sof.push_back((unsigned char)p.components);
+    for (int c = 0; c < p.components; ++c) {
+        sof.push_back((unsigned char)(c + 1));
+        sof.push_back((unsigned char)(c == 0 ? p.sampling : 0x11));
+        sof.push_back(0);
+    }
+    segment(b, p.frame_marker, sof);
+    for (int table_class = 0; table_class < 2; ++table_class) {
+        bytes dht = {(unsigned char)(table_class << 4)};
+        bytes counts(16, 0);
+        counts[0] = (unsigned char)(table_class == 0 ? p.dc_codes_of_length_1 : 1);
+        int total = 0;
+        for (unsigned char c : counts) total += c;
+        dht.insert(dht.end(), counts.begin(), counts.end());
+        dht.insert(dht.end(), size_t(total), 0);
+        segment(b, 0xC4, dht);
+    }
+    bytes sos = {(unsigned char)p.components};
+    for (int c = 0; c < p.components; ++c) {
+        sos.push_back((unsigned char)(c + 1));
+        sos.push_back(0x00);
+    }
+    sos.insert(sos.end(), {0, 63, 0});
+    segment(b, 0xDA, sos);
+    // Two zero bits per block (DC code, end-of-block code), padded with ones.
+    int blocks = ((p.width + 7) / 8) * ((p.height + 7) / 8) * p.components;
+    if (blocks > 64) blocks = 64;
+    for (int i = 0; i < (blocks * 2 + 7) / 8; ++i) b.push_back(0x00);
+    b.push_back(0xFF);
+    b.push_back(0x00);  // a stuffed zero inside the scan data
+    if (p.with_eoi) b.insert(b.end(), {0xFF, 0xD9});
+    return b;
+}
+
+struct bmp_parts {
+    unsigned long header_size = 40;
+    long width = 2, height = 2;
+    unsigned bits = 24;
+    unsigned long compression = 0;
+    long long pixel_bytes = -1;  // -1: exactly what the rows need
+};
+
+bytes make_bmp(const bmp_parts& p = bmp_parts()) {
+    unsigned long palette = p.bits <= 8 ? 4UL << p.bits : 0;
+    unsigned long offset = 14 + p.header_size + palette;
+    long long rows = p.height < 0 ? -(long long)p.height : p.height;
+    long long needed = ((long long)p.width * p.bits + 31) / 32 * 4 * rows;
+    long long data = p.pixel_bytes < 0 ? needed : p.pixel_bytes;
+    bytes b = {'B', 'M'};
+    put32le(b, (unsigned long)(offset + data));
+    put32le(b, 0);
+    put32le(b, offset);
+    put32le(b, p.header_size);
+    put32le(b, (unsigned long)p.width);
+    put32le(b, (unsigned long)p.height);
+    put16le(b, 1);
+    put16le(b, p.bits);
+    put32le(b, p.compression);
+    while (b.size() < 14 + 40) b.push_back(0);
+    if (p.header_size == 108)  // channel masks, then colour space fields
+        for (unsigned long mask : {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL}) put32le(b, mask);
+    while (b.size() < 14 + p.header_size) b.push_back(0);
+    for (unsigned long i = 0; i < palette; ++i) b.push_back((unsigned char)i);
+    for (long long i = 0; i < data; ++i) b.push_back((unsigned char)(i * 37));
+    return b;
+}
+
+bool safe(const bytes& b) { return texture_bytes_are_safe(b.data(), b.size()); }
+
+std::string build_dir() {
+    char exe[4096];
+    ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0) return ".";
+    std::string path(exe, size_t(n));
+    path = path.substr(0, path.rfind('/'));  // .../build/tests
+    return path.substr(0, path.rfind('/'));
+}
+
+std::string write_temp(const bytes& b) {
+    char name[] = "/tmp/kestrova-guard-XXXXXX";
+    int fd = mkstemp(name);
+    if (fd >= 0) {
+        if (!b.empty() && write(fd, b.data(), b.size()) != ssize_t(b.size())) name[0] = 0;
+        close(fd);
+    }
+    return name;
+}
+
+}  // namespace
+
+TEST(texture_guard, well_formed_small_files_pass_and_decode) {
+    struct sample {
+        const char* what;
+        bytes file;
+        int channels;
+    };
+    jpeg_parts colour;
+    colour.components = 3;
+    jpeg_parts wide;
+    wide.width = 20;
+    wide.height = 3;
+    jpeg_parts extended;
+    extended.frame_marker = 0xC1;
+    bmp_parts top_down;
+    top_down.height = -3;
+    bmp_parts grey8;
+    grey8.bits = 8;
+    bmp_parts rgba;
+    rgba.bits = 32;
+    rgba.header_size = 108;
+    bmp_parts odd;
+    odd.width = 3;
+    odd.height = 5;
+    const sample samples[] = {
+        {"grey jpeg", make_jpeg(), 1},          {"colour jpeg", make_jpeg(colour), 3},
+        {"20x3 jpeg", make_jpeg(wide), 1},      
+        {"extended sequential jpeg", make_jpeg(extended), 1},
+        {"24-bit bmp", make_bmp(), 3},          {"top-down bmp", make_bmp(top_down), 3},
+        {"palette bmp", make_bmp(grey8), 3},    {"32-bit bmp, 108-byte header", make_bmp(rgba), 4},
+        {"3x5 bmp with row padding", make_bmp(odd), 3},
+    };
+    for (const sample& s : samples) {
+        texture_header header;
+        EXPECT_TRUE(texture_bytes_are_safe(s.file.data(), s.file.size(), &header)) << s.what;
+        int w = 0, h = 0, c = 0;
+        unsigned char* pixels =
+            SOIL_load_image_from_memory(s.file.data(), int(s.file.size()), &w, &h, &c, SOIL_LOAD_AUTO);
+        EXPECT_NE(pixels, nullptr) << s.what << ": " << SOIL_last_result();
+        EXPECT_EQ(w, header.width) << s.what;
+        EXPECT_EQ(h, header.height) << s.what;
+        EXPECT_EQ(c, s.channels) << s.what;
+        if (pixels) SOIL_free_image_data(pixels);
+    }
+    // A flat mid-grey block decodes as such: the fixture itself is a real JPEG.
+    bytes grey = make_jpeg();
+    int w, h, c;
+    unsigned char* pixels = SOIL_load_image_from_memory(grey.data(), int(grey.size()), &w, &h, &c, 0);
+    ASSERT_NE(pixels, nullptr);
+    EXPECT_NEAR(pixels[0], 128, 2);
+    EXPECT_NEAR(pixels[63], 128, 2);
+    SOIL_free_image_data(pixels);
+}
+
+// Each file here crashes, aborts, stalls or floods memory in the decoder, or
+// is a kind it cannot read; none of them may reach it.
+TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
+    std::vector<std::pair<const char*, bytes>> cases;
+
+    bmp_parts huge;  // 78 bytes: 65536 x 65536 x 4 wraps to 0 in 32 bits
+    huge.width = huge.height = 65536;
+    huge.bits = 32;
+    huge.pixel_bytes = 24;
+    cases.push_back({"78-byte 65536x65536 32-bit bmp", make_bmp(huge)});
+    bmp_parts truncated;  // 20000 x 20000, a few bytes of pixels
+    truncated.width = truncated.height = 20000;
+    truncated.pixel_bytes = 16;
+    cases.push_back({"truncated 20000x20000 bmp", make_bmp(truncated)});
+    bmp_parts short_by_one;
+    short_by_one.width = short_by_one.height = 4;
+    short_by_one.pixel_bytes = 4 * 12 - 1;
+    cases.push_back({"bmp one byte short of its rows", make_bmp(short_by_one)});
+    bmp_parts v5;
+    v5.header_size = 124;
+    cases.push_back({"bmp with a 124-byte header", make_bmp(v5)});
+    bmp_parts core;
+    core.header_size = 12;
+    cases.push_back({"bmp with a 12-byte header", make_bmp(core)});
+    bmp_parts rle;
+    rle.bits = 8;
+    rle.compression = 1;
+    cases.push_back({"run-length bmp", make_bmp(rle)});
+    bmp_parts over_cap;
+    over_cap.width = 16385;
+    over_cap.height = 16384;
+    over_cap.bits = 1;
+    cases.push_back({"bmp one column over the pixel cap", make_bmp(over_cap)});
+    bmp_parts negative_width;
+    negative_width.width = -4;
+    cases.push_back({"bmp of negative width", make_bmp(negative_width)});
+    bmp_parts min_height;
+    min_height.height = INT_MIN;
+    min_height.pixel_bytes = 16;
+    cases.push_back({"bmp of height INT_MIN", make_bmp(min_height)});
+
+    bytes huffman = make_jpeg();
+    {  // DC table declaring 257 codes: overruns the decoder's stack arrays
+        jpeg_parts p;
+        p.dc_codes_of_length_1 = 255;
+        huffman = make_jpeg(p);
+        // Second length class: two more codes (count byte follows the first).
+        for (size_t i = 0; i + 4 < huffman.size(); ++i)
+            if (huffman[i] == 0xFF && huffman[i + 1] == 0xC4) {
+                huffman[i + 6] = 2;
+                huffman.insert(huffman.begin() + long(i) + 21, {0, 0});
+                unsigned length = unsigned(huffman[i + 2]) << 8 | huffman[i + 3];
+                length += 2;
+                huffman[i + 2] = (unsigned char)(length >> 8);
+                huffman[i + 3] = (unsigned char)length;
+                break;
+            }
+    }
+    cases.push_back({"jpeg huffman table of 257 codes", huffman});
+
+    jpeg_parts giant;  // 28 bytes of header declaring 32768 x 32768 grey
+    giant.width = giant.height = 32768;
+    cases.push_back({"32768x32768 grey jpeg", make_jpeg(giant)});
+    jpeg_parts just_over;
+    just_over.width = 16384;
+    just_over.height = 16385;
+    cases.push_back({"jpeg one row over the pixel cap", make_jpeg(just_over)});
+    jpeg_parts progressive;
+    progressive.frame_marker = 0xC2;
+    cases.push_back({"progressive jpeg", make_jpeg(progressive)});
+    jpeg_parts lossless;
+    lossless.frame_marker = 0xC3;
+    cases.push_back({"lossless jpeg", make_jpeg(lossless)});
+    jpeg_parts arithmetic;
+    arithmetic.frame_marker = 0xC9;
+    cases.push_back({"arithmetic-coded jpeg", make_jpeg(arithmetic)});
+    jpeg_parts twelve_bit;
+    twelve_bit.precision = 12;
+    cases.push_back({"12-bit jpeg", make_jpeg(twelve_bit)});
+    jpeg_parts two_components;
+    two_components.components = 2;
+    cases.push_back({"2-component jpeg", make_jpeg(two_components)});
+    jpeg_parts zero_height;
+    zero_height.height = 0;
+    cases.push_back({"jpeg of height 0 (size given later)", make_jpeg(zero_height)});
+    jpeg_parts bad_sampling;
+    bad_sampling.sampling = 0x05;
+    cases.push_back({"jpeg with sampling factor 0", make_jpeg(bad_sampling)});
+    jpeg_parts no_quant;
+    no_quant.with_quant = false;
+    cases.push_back({"jpeg without its quantisation table", make_jpeg(no_quant)});
+
+    jpeg_parts no_end;  // the decoder rejects it, after decoding the whole scan
+    no_end.with_eoi = false;
+    no_end.width = no_end.height = 16000;
+    cases.push_back({"16000x16000 jpeg cut inside its scan", make_jpeg(no_end)});
+    bytes cut = make_jpeg();
+    cut.resize(30);  // inside a table segment
+    cases.push_back({"jpeg cut inside its headers", cut});
+    cases.push_back({"empty", bytes()});
+    cases.push_back({"jpeg start marker only", bytes{0xFF, 0xD8}});
+    cases.push_back({"png signature", bytes{0x89, 'P', 'N', 'G', 13, 10, 26, 10, 0, 0, 0, 0}});
+    cases.push_back({"text", bytes{'h', 'e', 'l', 'l', 'o', '\n'}});
+
+    for (const auto& c : cases) EXPECT_FALSE(safe(c.second)) << c.first;
+    EXPECT_EQ(make_bmp(huge).size(), 78u);
+}
+
+TEST(texture_guard, real_textures_pass) {
+    std::vector<std::string> files = {"/usr/share/xplanet/images/night.jpg"};
+    for (const char* name : {"aurora.jpg", "aurora_distance.jpg", "deposition.bmp", "nightearth.jpg"})
+        files.push_back(build_dir() + "/run/tex/" + name);
+    for (const std::string& file : files) {
+        texture_header header;
+        EXPECT_TRUE(texture_file_is_safe(file.c_str(), &header)) << file;
+        EXPECT_GE(header.width, 1) << file;
+    }
+}
+
+TEST(texture_guard, files_that_are_not_readable_images) {
+    EXPECT_FALSE(texture_file_is_safe("/nonexistent/tex/none.jpg"));
+    EXPECT_FALSE(texture_file_is_safe("/tmp"));  // a directory
+    std::string empty = write_temp(bytes());
+    EXPECT_FALSE(texture_file_is_safe(empty.c_str()));
+    unlink(empty.c_str());
+
+    // A named pipe with no writer: refused at once instead of waiting forever.
+    char fifo[] = "/tmp/kestrova-guard-fifo-XXXXXX";
+    ASSERT_NE(mkdtemp(fifo), nullptr);
+    std::string pipe_path = std::string(fifo) + "/pipe.jpg";
+    ASSERT_EQ(mkfifo(pipe_path.c_str(), 0600), 0);
+    EXPECT_FALSE(texture_file_is_safe(pipe_path.c_str()));
+    unlink(pipe_path.c_str());
+    rmdir(fifo);
+
+    // Unreadable: root reads any file whatever its mode, so the check runs
+    // in a child that has given up root.
+    std::string good = write_temp(make_jpeg());
+    ASSERT_TRUE(texture_file_is_safe(good.c_str()));
+    chmod(good.c_str(), 0);
+    pid_t child = fork();
+    if (child == 0) {
+        if (getuid() == 0 && setuid(65534) != 0) _exit(2);
+        _exit(texture_file_is_safe(good.c_str()) ? 1 : 0);
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
+    unlink(good.c_str());
+}
