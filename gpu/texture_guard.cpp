@@ -140,7 +140,7 @@ bool bmp_is_safe(const unsigned char* data, size_t size, texture_header* header)
     unsigned bits = read16le(info + 14);
     unsigned long compression = read32le(info + 16);
     if (planes != 1) return false;
-    if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
+    if (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     // Only uncompressed rows, or bit-field masks on 16- and 32-bit pixels.
     if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32)))) return false;
 
@@ -149,8 +149,16 @@ bool bmp_is_safe(const unsigned char* data, size_t size, texture_header* header)
     if (bits <= 8 && (offset - (14 + header_size)) / 4 > 256) return false;  // palette size
     if (bits <= 8 && offset - (14 + header_size) < 4) return false;       // no palette at all
 
-    int channels = bits == 32 ? 4 : 3;
-    if (!size_is_acceptable(width, height, channels)) return false;
+    // Channel masks read from the file: one of them zero makes the decoder
+    // fail after it has allocated the picture, which it then leaks.
+    int channels = 3;
+    if ((bits == 16 || bits == 32) && (header_size == 108 || compression == 3)) {
+        const unsigned char* masks = header_size == 108 ? info + 40 : data + 14 + 40;
+        unsigned long red = read32le(masks), green = read32le(masks + 4), blue = read32le(masks + 8);
+        if (red == 0 || green == 0 || blue == 0) return false;
+        if (header_size == 108 && read32le(masks + 12) != 0) channels = 4;
+    }
+    if (!size_is_acceptable(width, height, 4)) return false;
     // Every row is padded to four bytes; all of them must be in the file.
     long long row_bytes = (width * bits + 31) / 32 * 4;
     if ((long long)offset + row_bytes * height > (long long)size) return false;

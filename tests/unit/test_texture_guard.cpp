@@ -101,6 +101,7 @@ struct bmp_parts {
     unsigned bits = 24;
     unsigned long compression = 0;
     long long pixel_bytes = -1;  // -1: exactly what the rows need
+    bool zero_masks = false;
 };
 
 bytes make_bmp(const bmp_parts& p = bmp_parts()) {
@@ -121,7 +122,8 @@ bytes make_bmp(const bmp_parts& p = bmp_parts()) {
     put32le(b, p.compression);
     while (b.size() < 14 + 40) b.push_back(0);
     if (p.header_size == 108)  // channel masks, then colour space fields
-        for (unsigned long mask : {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL}) put32le(b, mask);
+        for (unsigned long mask : {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL})
+            put32le(b, p.zero_masks ? 0 : mask);
     while (b.size() < 14 + p.header_size) b.push_back(0);
     for (unsigned long i = 0; i < palette; ++i) b.push_back((unsigned char)i);
     for (long long i = 0; i < data; ++i) b.push_back((unsigned char)(i * 37));
@@ -228,6 +230,14 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     bmp_parts core;
     core.header_size = 12;
     cases.push_back({"bmp with a 12-byte header", make_bmp(core)});
+    bmp_parts one_bit;
+    one_bit.bits = 1;
+    cases.push_back({"1-bit bmp", make_bmp(one_bit)});
+    bmp_parts no_masks;  // the decoder leaks the picture it allocated
+    no_masks.header_size = 108;
+    no_masks.bits = 16;
+    no_masks.zero_masks = true;
+    cases.push_back({"16-bit bmp with zero channel masks", make_bmp(no_masks)});
     bmp_parts rle;
     rle.bits = 8;
     rle.compression = 1;
@@ -235,8 +245,8 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     bmp_parts over_cap;
     over_cap.width = 16385;
     over_cap.height = 16384;
-    over_cap.bits = 1;
-    cases.push_back({"bmp one column over the pixel cap", make_bmp(over_cap)});
+    over_cap.pixel_bytes = 16;
+    cases.push_back({"16385x16384 bmp", make_bmp(over_cap)});
     bmp_parts negative_width;
     negative_width.width = -4;
     cases.push_back({"bmp of negative width", make_bmp(negative_width)});
@@ -245,24 +255,29 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     min_height.pixel_bytes = 16;
     cases.push_back({"bmp of height INT_MIN", make_bmp(min_height)});
 
-    bytes huffman = make_jpeg();
-    {  // DC table declaring 257 codes: overruns the decoder's stack arrays
-        jpeg_parts p;
-        p.dc_codes_of_length_1 = 255;
-        huffman = make_jpeg(p);
-        // Second length class: two more codes (count byte follows the first).
-        for (size_t i = 0; i + 4 < huffman.size(); ++i)
-            if (huffman[i] == 0xFF && huffman[i + 1] == 0xC4) {
-                huffman[i + 6] = 2;
-                huffman.insert(huffman.begin() + long(i) + 21, {0, 0});
-                unsigned length = unsigned(huffman[i + 2]) << 8 | huffman[i + 3];
-                length += 2;
-                huffman[i + 2] = (unsigned char)(length >> 8);
-                huffman[i + 3] = (unsigned char)length;
-                break;
-            }
-    }
-    cases.push_back({"jpeg huffman table of 257 codes", huffman});
+    // Huffman tables of more than 256 codes overrun the decoder's arrays;
+    // this one (AC table 3, 1275 codes of lengths 12 to 16) crashes it.
+    auto with_table = [](int table, std::vector<std::pair<int, int>> counts) {
+        bytes dht = {(unsigned char)table};
+        bytes lengths(16, 0);
+        int total = 0;
+        for (auto [length, count] : counts) {
+            lengths[size_t(length - 1)] = (unsigned char)count;
+            total += count;
+        }
+        dht.insert(dht.end(), lengths.begin(), lengths.end());
+        dht.insert(dht.end(), size_t(total), 7);
+        bytes b = {0xFF, 0xD8};
+        segment(b, 0xC4, dht);
+        bytes rest = make_jpeg();
+        b.insert(b.end(), rest.begin() + 2, rest.end());
+        return b;
+    };
+    cases.push_back({"jpeg with a 1275-code huffman table",
+                     with_table(0x13, {{12, 255}, {13, 255}, {14, 255}, {15, 255}, {16, 255}})});
+    cases.push_back({"jpeg with a 257-code huffman table", with_table(0x00, {{9, 255}, {10, 2}})});
+    EXPECT_TRUE(safe(with_table(0x00, {{9, 255}, {10, 1}}))) << "256 codes fit";
+
 
     jpeg_parts giant;  // 28 bytes of header declaring 32768 x 32768 grey
     giant.width = giant.height = 32768;
@@ -271,6 +286,9 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     just_over.width = 16384;
     just_over.height = 16385;
     cases.push_back({"jpeg one row over the pixel cap", make_jpeg(just_over)});
+    jpeg_parts at_cap;
+    at_cap.width = at_cap.height = 16384;
+    EXPECT_TRUE(safe(make_jpeg(at_cap))) << "16384 x 16384 is the largest accepted";
     jpeg_parts progressive;
     progressive.frame_marker = 0xC2;
     cases.push_back({"progressive jpeg", make_jpeg(progressive)});

@@ -1,0 +1,87 @@
+// Fuzz target: a texture file's bytes through the header guard, the SOIL
+// decoder and the CPU side of texture creation (copy, flip, power-of-two
+// resampling, reduction to the size limit, the mip chain), in the order
+// create_texture runs them, without a GL context.
+#include <SOIL/SOIL.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "image_ops.h"
+#include "texture_guard.h"
+
+namespace {
+
+// Decoding cost grows with the declared size, not the file's: keep each run short.
+constexpr long long fuzz_pixel_limit = 1 << 18;
+
+unsigned char* allocate(int width, int height, int channels) {
+    return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
+}
+
+void texture_cpu_side(const unsigned char* pixels, int width, int height, int channels, int max_size) {
+    unsigned char* work = allocate(width, height, channels);
+    std::memcpy(work, pixels, size_t(width) * size_t(height) * size_t(channels));
+    flip_rows(work, width, height, channels);
+
+    int target_width = next_power_of_two(width);
+    int target_height = next_power_of_two(height);
+    if (target_width < width || target_height < height) __builtin_trap();
+    if (target_width != width || target_height != height) {
+        unsigned char* scaled = allocate(target_width, target_height, channels);
+        if (!scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height))
+            scale_image_nearest(work, width, height, channels, scaled, target_width, target_height);
+        std::free(work);
+        work = scaled;
+        width = target_width;
+        height = target_height;
+    }
+    if (width > max_size || height > max_size) {
+        int block_width = width > max_size ? width / max_size : 1;
+        int block_height = height > max_size ? height / max_size : 1;
+        int reduced_width = width / block_width;
+        int reduced_height = height / block_height;
+        unsigned char* reduced = allocate(reduced_width, reduced_height, channels);
+        if (!average_blocks(work, width, height, channels, reduced, block_width, block_height))
+            __builtin_trap();
+        std::free(work);
+        work = reduced;
+        width = reduced_width;
+        height = reduced_height;
+    }
+    int level_width = mip_level_side(width, 1);
+    int level_height = mip_level_side(height, 1);
+    unsigned char* level = allocate(level_width, level_height, channels);
+    int levels = 0;
+    for (int L = 1; (1LL << L) <= width || (1LL << L) <= height; ++L) {
+        // Each level must fit the one buffer sized for level 1.
+        if (mip_level_side(width, L) > level_width || mip_level_side(height, L) > level_height) __builtin_trap();
+        if (!average_blocks(work, width, height, channels, level, 1 << L, 1 << L)) __builtin_trap();
+        ++levels;
+    }
+    if (levels != mip_level_count(width, height)) __builtin_trap();
+    std::free(level);
+    std::free(work);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    texture_header header;
+    if (!texture_bytes_are_safe(data, size, &header)) return 0;
+    if ((long long)header.width * header.height > fuzz_pixel_limit) return 0;
+    int width = 0, height = 0, channels = 0;
+    unsigned char* pixels =
+        SOIL_load_image_from_memory(data, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
+    if (!pixels) return 0;
+    // The guard's reading of the header must match the decoder's.
+    if (width != header.width || height != header.height) __builtin_trap();
+    if (channels >= 1 && channels <= 4) {
+        // A small driver limit makes the reduction step run too.
+        int max_size = 1 << (3 + data[size - 1] % 8);
+        texture_cpu_side(pixels, width, height, channels, max_size);
+    }
+    SOIL_free_image_data(pixels);
+    return 0;
+}
