@@ -1,6 +1,6 @@
 // One camera update on the process-wide camera state. Translation is scaled
-// by speed_scale x dt; turning uses dt alone. Every intermediate keeps the
-// width the motion model gives it (32-bit step, 64-bit factors).
+// by speed_scale x dt; turning uses dt alone. The step is a 32-bit float, the
+// damping, joystick and smoothing factors are 64-bit, as the rounding expects.
 #include "camera_motion.h"
 
 #include <cmath>
