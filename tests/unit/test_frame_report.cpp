@@ -5,7 +5,6 @@
 #include <cfloat>
 #include <csignal>
 #include <cstring>
-#include <sys/wait.h>
 
 #include "frame_report.h"
 
