@@ -1,6 +1,7 @@
 """Runs one test program under a private Xvfb and passes on its exit status
 (77 when the machine lacks what it needs)."""
 import os
+import shutil
 import subprocess
 import sys
 import tempfile
@@ -10,5 +11,9 @@ import kestrova_e2e as e2e  # noqa: E402
 
 with e2e.xserver() as server:
     folder = tempfile.mkdtemp(prefix="kestrova-gl-")
-    status = subprocess.run(sys.argv[1:], cwd=folder, env=server.env(), timeout=240).returncode
+    command = [os.path.abspath(sys.argv[1])] + sys.argv[2:]
+    try:
+        status = subprocess.run(command, cwd=folder, env=server.env(), timeout=240).returncode
+    finally:
+        shutil.rmtree(folder, ignore_errors=True)
 sys.exit(status)
