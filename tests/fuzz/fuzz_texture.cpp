@@ -1,12 +1,11 @@
 // Fuzz target: a texture file's bytes through the header guard, the SOIL
-// decoder and the CPU side of texture creation (copy, flip, power-of-two
-// resampling, reduction to the size limit, the mip chain), in the order
+// decoder and the CPU side of texture creation (level 0: flip, power-of-two
+// resampling, reduction to the size limit; then the mip chain), in the order
 // create_texture runs them, without a GL context.
 #include <SOIL/SOIL.h>
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 
 #include "image_ops.h"
 #include "texture_guard.h"
@@ -21,35 +20,11 @@ unsigned char* allocate(int width, int height, int channels) {
 }
 
 void texture_cpu_side(const unsigned char* pixels, int width, int height, int channels, int max_size) {
-    unsigned char* work = allocate(width, height, channels);
-    std::memcpy(work, pixels, size_t(width) * size_t(height) * size_t(channels));
-    flip_rows(work, width, height, channels);
-
-    int target_width = next_power_of_two(width);
-    int target_height = next_power_of_two(height);
-    if (target_width < width || target_height < height) __builtin_trap();
-    if (target_width != width || target_height != height) {
-        unsigned char* scaled = allocate(target_width, target_height, channels);
-        if (!scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height))
-            scale_image_nearest(work, width, height, channels, scaled, target_width, target_height);
-        std::free(work);
-        work = scaled;
-        width = target_width;
-        height = target_height;
-    }
-    if (width > max_size || height > max_size) {
-        int block_width = width > max_size ? width / max_size : 1;
-        int block_height = height > max_size ? height / max_size : 1;
-        int reduced_width = width / block_width;
-        int reduced_height = height / block_height;
-        unsigned char* reduced = allocate(reduced_width, reduced_height, channels);
-        if (!average_blocks(work, width, height, channels, reduced, block_width, block_height))
-            __builtin_trap();
-        std::free(work);
-        work = reduced;
-        width = reduced_width;
-        height = reduced_height;
-    }
+    unsigned char* work = make_level_zero(pixels, width, height, channels, max_size, &width, &height);
+    if (!work) return;
+    if (width < 1 || height < 1 || width > max_size || height > max_size ||
+        width != next_power_of_two(width) || height != next_power_of_two(height))
+        __builtin_trap();
     int level_width = mip_level_side(width, 1);
     int level_height = mip_level_side(height, 1);
     unsigned char* level = allocate(level_width, level_height, channels);
