@@ -51,10 +51,18 @@ def main():
     parser.add_argument("--run-dir", default=os.path.join(root, "build", "run"))
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--keep", action="store_true", help="keep the scratch folder")
+    parser.add_argument("--actions", default="keys,drags,captures",
+                        help="which of keys, drags, captures to use (comma-separated)")
+    parser.add_argument("--escape", action="store_true",
+                        help="end with Escape (a normal exit, so a sanitizer build reports its leaks)")
     options = parser.parse_args()
     random.seed(options.seed)
     os.environ.setdefault("LP_NUM_THREADS", "2")
     width, height = (int(v) for v in options.size.split("x"))
+    actions = set(options.actions.split(","))
+    # Cumulative thresholds of the random draw, for the actions in use.
+    weights = [(w, name) for w, name in ((0.55, "keys"), (0.30, "drags"), (0.15, "captures")) if name in actions]
+    total = sum(w for w, _ in weights) or 1.0
 
     class run_args:
         run_dir = options.run_dir
@@ -90,13 +98,19 @@ def main():
             recording = False
             end = start + options.minutes * 60.0
             while time.time() < end and app.process.poll() is None:
-                action = random.random()
-                if action < 0.55:
+                draw = random.random() * total
+                action = None
+                for w, name in weights:
+                    if draw < w:
+                        action = name
+                        break
+                    draw -= w
+                if action == "keys":
                     key = random.choice("wsadqz")
                     xdotool(server, "keydown", "--window", window, key)
                     time.sleep(random.uniform(0.05, 0.8))
                     xdotool(server, "keyup", "--window", window, key)
-                elif action < 0.85:
+                elif action == "drags":
                     x, y = random.randrange(width), random.randrange(height)
                     xdotool(server, "mousemove", "--window", window, x, y, "mousedown",
                             random.choice((1, 2, 3)))
@@ -106,12 +120,12 @@ def main():
                         xdotool(server, "mousemove", "--window", window, x, y)
                         time.sleep(0.03)
                     xdotool(server, "mouseup", 1, "mouseup", 2, "mouseup", 3)
-                elif action < 0.95:
+                elif action == "captures" and random.random() < 0.67:
                     xdotool(server, "keydown", "--window", window, "p")
                     time.sleep(0.2)
                     xdotool(server, "keyup", "--window", window, "p")
                     recording = False
-                else:
+                elif action == "captures":
                     xdotool(server, "keydown", "--window", window, "m")
                     time.sleep(0.2)
                     xdotool(server, "keyup", "--window", window, "m")
@@ -130,6 +144,9 @@ def main():
             samples.append((time.time() - start, rss_kb(pid)))
             collect_images()
             elapsed = time.time() - start
+            if options.escape and alive:
+                xdotool(server, "key", "--window", window, "Escape")
+                app.wait(60)
         finally:
             app.stop()
         console = app.console()
@@ -152,9 +169,18 @@ def main():
         print("soak: %d title lines, about %d frames (sum of fps x 0.5 s)" % (len(fps), int(sum(fps) * 0.5)))
     else:
         print("soak: no title lines on the console: frame count unknown")
+    trace = []
+    for minute in range(int(elapsed // 60) + 1):
+        in_minute = [kb for t, kb in samples if kb is not None and minute * 60 <= t < (minute + 1) * 60]
+        if in_minute:
+            trace.append(str(max(in_minute) // 1024))
+    print("soak: largest resident memory in each minute (MB): " + " ".join(trace))
     print("soak: %d images captured" % len(images_seen))
     print("soak: viewer %s at the end" % ("still alive" if alive else "NOT alive (exit %s)" % app.process.returncode))
-    errors = [line for line in console.splitlines() if "Sanitizer" in line or "runtime error" in line]
+    if options.escape:
+        print("soak: exit status after Escape: %s" % app.process.returncode)
+    errors = [line for line in console.splitlines()
+              if "Sanitizer" in line or "runtime error" in line or "leak of" in line]
     if errors:
         print("soak: sanitizer reports:\n  " + "\n  ".join(errors[:10]))
     if not options.keep:
