@@ -145,7 +145,10 @@ def main():
             collect_images()
             elapsed = time.time() - start
             if options.escape and alive:
-                xdotool(server, "key", "--window", window, "Escape")
+                # Held for a while: the camera update reads held keys once a frame.
+                xdotool(server, "keydown", "--window", window, "Escape")
+                app.wait(10)
+                xdotool(server, "keyup", "--window", window, "Escape")
                 app.wait(60)
         finally:
             app.stop()
