@@ -29,7 +29,7 @@ constexpr double map_km_per_texel = 2.0 * map_half_extent * earth_radius_km / ma
 // Decoded R below this many levels counts as no emission anywhere.
 constexpr int emission_threshold = 4;
 // Texels that the distance field treats as curtain: decoded R at or above this.
-constexpr int curtain_mask_threshold = 2;
+constexpr int curtain_mask_threshold = 3;
 
 // aurora_distance.jpg: floor(distance_km / km_per_level) saturated at 255,
 // the map-plane distance from the texel centre to the nearest curtain texel.

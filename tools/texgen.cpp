@@ -164,11 +164,11 @@ aurora_map make_aurora_map(const map_frame& frame) {
     }
     // Storm-time arcs spread equatorward through the evening sector, over the start pose.
     double start_offset = start_colat - oval_colatitude_deg(start_mlt);
-    for (int i = 0; i < 7; ++i) {
+    for (int i = 0; i < 5; ++i) {
         arc a;
         a.u0 = start_mlt - rng.range(0.6, 1.1);
         a.u1 = start_mlt + rng.range(0.5, 1.2);
-        a.offset_deg = start_offset - 6.0 + 1.05 * i + rng.range(-0.3, 0.3);
+        a.offset_deg = start_offset - 6.0 + 1.5 * i + rng.range(-0.3, 0.3);
         a.brightness = rng.range(0.55, 1.0);
         a.energy_code = rng.range(0.45, 0.85);
         a.sigma_km = rng.range(1.8, 3.2);
@@ -190,7 +190,8 @@ aurora_map make_aurora_map(const map_frame& frame) {
 
 // ---- files ----
 
-bool write_jpeg(const std::string& path, const unsigned char* pixels, int width, int height, int channels) {
+bool write_jpeg(const std::string& path, const unsigned char* pixels, int width, int height, int channels,
+                int quality) {
     FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
     jpeg_compress_struct info;
@@ -203,7 +204,7 @@ bool write_jpeg(const std::string& path, const unsigned char* pixels, int width,
     info.input_components = channels;
     info.in_color_space = channels == 1 ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, 95, TRUE);
+    jpeg_set_quality(&info, quality, TRUE);
     // No chroma subsampling: G and B must not smear into R across texels.
     for (int c = 0; c < info.num_components; ++c) {
         info.comp_info[c].h_samp_factor = 1;
@@ -312,7 +313,7 @@ void line_yields(double h, double& red, double& green, double& blue) {
     double oxygen = sigmoid((h - 96.0) / 2.5);  // atomic oxygen rises above ~95 km
     green = oxygen * std::exp(-std::max(h - 180.0, 0.0) / 90.0);
     // 630.0 nm lives ~110 s and is quenched by collisions below ~200 km.
-    red = 1.4 * sigmoid((h - 200.0) / 18.0);
+    red = 2.5 * sigmoid((h - 200.0) / 18.0);
     // N2+ 427.8 nm follows ionisation; N2 thins out above ~200 km.
     blue = 0.22 * (1.0 - 0.6 * sigmoid((h - 200.0) / 40.0));
     // Below the oxygen layer, N2 first-positive bands give the pink border.
@@ -405,7 +406,7 @@ int main(int argc, char** argv) {
         rgb[i * 3 + 2] = to_byte(r * double(m.phase[i]));
     }
     std::string aurora_path = dir + "/aurora.jpg";
-    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3)) {
+    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, 95)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", aurora_path.c_str());
         return 1;
     }
@@ -429,7 +430,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i)
         distance[i] = (unsigned char)std::min(255.0, std::floor(texels[i] * map_km_per_texel / km_per_level));
     std::string distance_path = dir + "/aurora_distance.jpg";
-    if (!write_jpeg(distance_path, distance.data(), map_size, map_size, 1)) {
+    if (!write_jpeg(distance_path, distance.data(), map_size, map_size, 1, 98)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", distance_path.c_str());
         return 1;
     }
@@ -440,10 +441,11 @@ int main(int argc, char** argv) {
     }
     int worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, int(decoded_distance[i]) - int(distance[i]));
-    // Emission reaches one texel diagonal past a curtain texel (bilinear), and
-    // an interpolated distance may read one diagonal more than at the point;
-    // one more level covers a decoder that rounds differently.
-    double margin_km = (worst + 1) * km_per_level + 2.0 * std::sqrt(2.0) * map_km_per_texel;
+    // Bilinear emission reaches one texel diagonal past a curtain texel; a
+    // bilinear distance may read up to half a diagonal more than at the point
+    // (the distance is 1-Lipschitz); one more level covers a decoder that
+    // rounds differently.
+    double margin_km = (worst + 1) * km_per_level + 1.5 * std::sqrt(2.0) * map_km_per_texel;
 
     // No texel away from a curtain may decode bright enough to emit.
     size_t stray = 0;
