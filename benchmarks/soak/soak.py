@@ -28,6 +28,19 @@ import kestrova_e2e as e2e  # noqa: E402
 TITLE = re.compile(r"^Kestrova: ([0-9.]+) fps", re.M)
 
 
+def rss_parts(pid):
+    """RssAnon, RssFile and RssShmem in kB: where a growth lives."""
+    parts = {}
+    try:
+        with open("/proc/%d/status" % pid) as f:
+            for line in f:
+                if line.startswith(("RssAnon:", "RssFile:", "RssShmem:")):
+                    parts[line.split(":")[0]] = int(line.split()[1])
+    except OSError:
+        pass
+    return parts
+
+
 def rss_kb(pid):
     try:
         with open("/proc/%d/status" % pid) as f:
@@ -92,6 +105,7 @@ def main():
             app.wait_for("Kestrova: ", 10)
             start = time.time()
             start_rss = rss_kb(pid)
+            start_parts = rss_parts(pid)
             samples.append((0.0, start_rss))
             next_sample = start + 2.0
             held = None
@@ -142,6 +156,7 @@ def main():
                 xdotool(server, "keyup", "--window", window, "p")
                 time.sleep(0.5)
             samples.append((time.time() - start, rss_kb(pid)))
+            end_parts = rss_parts(pid)
             collect_images()
             elapsed = time.time() - start
             if options.escape and alive:
@@ -172,6 +187,9 @@ def main():
         print("soak: %d title lines, about %d frames (sum of fps x 0.5 s)" % (len(fps), int(sum(fps) * 0.5)))
     else:
         print("soak: no title lines on the console: frame count unknown")
+    print("soak: at start %s; at end %s" % (
+        ", ".join("%s %d kB" % kv for kv in sorted(start_parts.items())),
+        ", ".join("%s %d kB" % kv for kv in sorted(end_parts.items()))))
     trace = []
     for minute in range(int(elapsed // 60) + 1):
         in_minute = [kb for t, kb in samples if kb is not None and minute * 60 <= t < (minute + 1) * 60]
