@@ -22,7 +22,9 @@ def check_rows(lines):
         width, height = int(match.group(2)), int(match.group(3))
         fps, ms, ns = (float(match.group(i)) for i in (4, 5, 6))
         e2e.check((width, height) == (64, 48), "row size %dx%d" % (width, height))
-        e2e.check(abs(ms - 1000.0 / fps) <= 0.01 * ms, "fps and ms/frame disagree: %r" % line)
+        # fps has two decimals: below 1 fps (a slow first row) that rounding alone exceeds 1%.
+        rounding = 1000.0 * 0.005 / max(fps - 0.005, 0.001) ** 2
+        e2e.check(abs(ms - 1000.0 / fps) <= 0.01 * ms + rounding, "fps and ms/frame disagree: %r" % line)
         e2e.check(abs(ns - ms * 1e6 / (width * height)) <= 0.01 * ns, "ns/pixel is off: %r" % line)
     return [int(ROW.match(line).group(1)) for line in lines]
 
