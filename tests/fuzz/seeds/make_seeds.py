@@ -22,16 +22,24 @@ def seg(marker, body):
     return b"\xff" + bytes([marker]) + struct.pack(">H", len(body) + 2) + body
 
 
-def jpeg(width, height, components):
-    out = b"\xff\xd8" + seg(0xDB, b"\x00" + b"\x01" * 64)
+def jpeg(width, height, components, subsampled=True):
+    # Without subsampling the chroma uses a second quantisation table, as the
+    # texture generator writes it.
+    out = b"\xff\xd8" + seg(0xDB, b"\x00" + b"\x01" * 64 + b"\x01" + b"\x02" * 64)
     sof = b"\x08" + struct.pack(">HHB", height, width, components)
     for c in range(components):
-        sof += bytes([c + 1, 0x22 if c == 0 and components == 3 else 0x11, 0])
+        if subsampled:
+            sof += bytes([c + 1, 0x22 if c == 0 and components == 3 else 0x11, 0])
+        else:
+            sof += bytes([c + 1, 0x11, 0 if c == 0 else 1])
     out += seg(0xC0, sof)
     out += seg(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
     out += seg(0xC4, b"\x10" + bytes([1] + [0] * 15) + b"\x00")
     sos = bytes([components]) + b"".join(bytes([c + 1, 0]) for c in range(components)) + b"\x00\x3f\x00"
-    blocks = ((width + 15) // 16) * ((height + 15) // 16) * (6 if components == 3 else 4)
+    if subsampled:
+        blocks = ((width + 15) // 16) * ((height + 15) // 16) * (6 if components == 3 else 4)
+    else:
+        blocks = ((width + 7) // 8) * ((height + 7) // 8) * components
     return out + seg(0xDA, sos) + b"\x00" * ((blocks * 2 + 7) // 8) + b"\xff\xd9"
 
 
@@ -53,6 +61,7 @@ def bmp(width, height, bits, header_size=40, compression=0):
 
 put("fuzz_texture", "grey_8x8.jpg", jpeg(8, 8, 1))
 put("fuzz_texture", "colour_20x12.jpg", jpeg(20, 12, 3))
+put("fuzz_texture", "colour_444_16x8.jpg", jpeg(16, 8, 3, subsampled=False))
 put("fuzz_texture", "rgb_3x5.bmp", bmp(3, 5, 24))
 put("fuzz_texture", "palette_4x4.bmp", bmp(4, 4, 8))
 put("fuzz_texture", "nibble_5x3.bmp", bmp(5, 3, 4))
