@@ -5,6 +5,11 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__x86_64__) || defined(__i386__)
+#include <immintrin.h>
+#define KESTROVA_X86_SIMD 1
+#endif
+
 void flip_rows(unsigned char* pixels, int width, int height, int channels) {
     size_t row = size_t(width) * size_t(channels);
     for (int i = 0; 2 * i < height; ++i) {
@@ -139,99 +144,194 @@ namespace {
 // level, including the blocks cut at the right and bottom edges, because a
 // cut block feeds the single texel of a later level that is wider than the
 // image. The written level holds only the texels average_blocks gives.
+// Sums are as narrow as the level allows: 16 bits up to 256 texels a block,
+// 32 bits up to about 2^24, 64 bits above.
 struct sum_level {
     int sum_width, sum_height;  // blocks, cut ones included: ceil(side / 2^L)
     int out_width, out_height;  // written texels: side >> L, at least 1
     uint64_t area;              // texels under each written texel
     int shift;                  // log2(area) when area is a power of two, else -1
-    bool wide;                  // 64-bit sums: 255 * area does not fit in 32 bits
-    std::vector<uint32_t> narrow[2];
-    std::vector<uint64_t> wide_rows[2];
+    int bits;                   // 16, 32 or 64
+    std::vector<uint16_t> rows16[2];
+    std::vector<uint32_t> rows32[2];
+    std::vector<uint64_t> rows64[2];
     unsigned char* out;
 };
 
-// Adds 2 x 2 texel groups of rows a and b (b may be absent at the bottom edge)
-// into one row of sums half as wide, the last column alone if the width is odd.
+template <typename Sum>
+Sum* row_of(sum_level& level, int slot);
+template <>
+uint16_t* row_of<uint16_t>(sum_level& level, int slot) { return level.rows16[slot].data(); }
+template <>
+uint32_t* row_of<uint32_t>(sum_level& level, int slot) { return level.rows32[slot].data(); }
+template <>
+uint64_t* row_of<uint64_t>(sum_level& level, int slot) { return level.rows64[slot].data(); }
+
+// Adds 2 x 2 texel groups of rows a and b (b absent at an odd bottom edge)
+// into one row of sums half as wide, the last column alone if the width is
+// odd. Done as a contiguous add of each element and its right neighbour
+// texel, then a copy of every other texel: both loops vectorize, where the
+// strided form of the same sums does not.
 template <int C, typename In, typename Sum>
-void sum_pairs(const In* a, const In* b, int width, Sum* sums) {
-    int pairs = width / 2;
+void sum_pairs(const In* a, const In* b, int width, Sum* sums, Sum* scratch) {
+    const int pairs = width / 2;
+    const size_t span = pairs > 0 ? size_t(2 * pairs - 1) * C : 0;  // last element with a right neighbour + 1
     if (b) {
-        for (int x = 0; x < pairs; ++x)
-            for (int k = 0; k < C; ++k)
-                sums[x * C + k] = Sum(a[2 * x * C + k]) + Sum(a[2 * x * C + C + k]) +
-                                  Sum(b[2 * x * C + k]) + Sum(b[2 * x * C + C + k]);
-        if (width & 1)
-            for (int k = 0; k < C; ++k)
-                sums[pairs * C + k] = Sum(a[2 * pairs * C + k]) + Sum(b[2 * pairs * C + k]);
+        for (size_t i = 0; i < span; ++i) scratch[i] = Sum(Sum(a[i]) + Sum(a[i + C]) + Sum(b[i]) + Sum(b[i + C]));
     } else {
-        for (int x = 0; x < pairs; ++x)
-            for (int k = 0; k < C; ++k)
-                sums[x * C + k] = Sum(a[2 * x * C + k]) + Sum(a[2 * x * C + C + k]);
-        if (width & 1)
-            for (int k = 0; k < C; ++k) sums[pairs * C + k] = Sum(a[2 * pairs * C + k]);
+        for (size_t i = 0; i < span; ++i) scratch[i] = Sum(Sum(a[i]) + Sum(a[i + C]));
+    }
+    // Three channels are copied as four: one wide move instead of two narrow
+    // ones; the element beyond lands in the next texel or the row's padding.
+    constexpr int copied = C == 3 ? 4 : C;
+    for (int x = 0; x < pairs; ++x)
+        std::memcpy(sums + size_t(x) * C, scratch + size_t(2 * x) * C, sizeof(Sum) * copied);
+    if (width & 1) {
+        const size_t last = size_t(2 * pairs) * C;
+        for (int k = 0; k < C; ++k)
+            sums[size_t(pairs) * C + k] = b ? Sum(Sum(a[last + k]) + Sum(b[last + k])) : Sum(a[last + k]);
     }
 }
 
 // Rounded means, halves up: (sum + area / 2) / area, as average_blocks does it.
 template <typename Sum>
 void write_means(const Sum* sums, size_t count, const sum_level& level, unsigned char* out) {
-    Sum half = Sum(level.area / 2);
+    const Sum half = Sum(level.area / 2);
     if (level.shift >= 0) {
-        int shift = level.shift;
-        for (size_t i = 0; i < count; ++i) out[i] = (unsigned char)((sums[i] + half) >> shift);
+        // Kept in the sum's own width (the level's sums leave room for half):
+        // narrow lanes vectorize twice as wide.
+        const int shift = level.shift;
+        for (size_t i = 0; i < count; ++i) out[i] = (unsigned char)(Sum(sums[i] + half) >> shift);
     } else {
-        Sum area = Sum(level.area);
+        const Sum area = Sum(level.area);
         for (size_t i = 0; i < count; ++i) out[i] = (unsigned char)((sums[i] + half) / area);
     }
 }
 
+struct chain_state {
+    std::vector<sum_level> levels;
+    std::vector<uint64_t> scratch;  // room for one row of any level's widest sums
+};
+
 template <int C>
-void finish_row(std::vector<sum_level>& levels, size_t l, int y);
+void finish_row(chain_state& chain, size_t l, int y, size_t written);
+
+template <int C, typename From, typename To>
+void sum_next_row_as(chain_state& chain, size_t l, int y) {
+    sum_level& from = chain.levels[l];
+    sum_level& to = chain.levels[l + 1];
+    const bool both = 2 * y + 1 < from.sum_height;
+    sum_pairs<C>(row_of<From>(from, 0), both ? row_of<From>(from, 1) : nullptr, from.sum_width,
+                 row_of<To>(to, y & 1), reinterpret_cast<To*>(chain.scratch.data()));
+    finish_row<C>(chain, l + 1, y, 0);
+}
 
 // Row y of level l + 1 from rows 2y and 2y + 1 of level l (2y alone at the edge).
 template <int C>
-void sum_next_row(std::vector<sum_level>& levels, size_t l, int y) {
-    sum_level& from = levels[l];
-    sum_level& to = levels[l + 1];
-    bool both = 2 * y + 1 < from.sum_height;
-    int slot = y & 1;
-    if (!from.wide && !to.wide)
-        sum_pairs<C>(from.narrow[0].data(), both ? from.narrow[1].data() : nullptr, from.sum_width,
-                     to.narrow[slot].data());
-    else if (!from.wide)
-        sum_pairs<C>(from.narrow[0].data(), both ? from.narrow[1].data() : nullptr, from.sum_width,
-                     to.wide_rows[slot].data());
+void sum_next_row(chain_state& chain, size_t l, int y) {
+    const int from = chain.levels[l].bits, to = chain.levels[l + 1].bits;
+    if (from == 16 && to == 16)
+        sum_next_row_as<C, uint16_t, uint16_t>(chain, l, y);
+    else if (from == 16)
+        sum_next_row_as<C, uint16_t, uint32_t>(chain, l, y);
+    else if (from == 32 && to == 32)
+        sum_next_row_as<C, uint32_t, uint32_t>(chain, l, y);
+    else if (from == 32)
+        sum_next_row_as<C, uint32_t, uint64_t>(chain, l, y);
     else
-        sum_pairs<C>(from.wide_rows[0].data(), both ? from.wide_rows[1].data() : nullptr, from.sum_width,
-                     to.wide_rows[slot].data());
-    finish_row<C>(levels, l + 1, y);
+        sum_next_row_as<C, uint64_t, uint64_t>(chain, l, y);
 }
 
-// Row y of level l's sums is complete: write its texels and pass it upwards.
+// Row y of level l's sums is complete: write its texels from element
+// `written` on (the ones before are already there) and pass it upwards.
 template <int C>
-void finish_row(std::vector<sum_level>& levels, size_t l, int y) {
-    sum_level& level = levels[l];
-    int slot = y & 1;
+void finish_row(chain_state& chain, size_t l, int y, size_t written) {
+    sum_level& level = chain.levels[l];
+    const int slot = y & 1;
     if (y < level.out_height) {
-        size_t count = size_t(level.out_width) * C;
+        const size_t count = size_t(level.out_width) * C;
         unsigned char* out = level.out + size_t(y) * count;
-        if (level.wide)
-            write_means(level.wide_rows[slot].data(), count, level, out);
-        else
-            write_means(level.narrow[slot].data(), count, level, out);
+        if (written < count) {
+            if (level.bits == 16)
+                write_means(row_of<uint16_t>(level, slot) + written, count - written, level, out + written);
+            else if (level.bits == 32)
+                write_means(row_of<uint32_t>(level, slot) + written, count - written, level, out + written);
+            else
+                write_means(row_of<uint64_t>(level, slot) + written, count - written, level, out + written);
+        }
     }
-    if (l + 1 < levels.size() && (slot == 1 || y == level.sum_height - 1)) sum_next_row<C>(levels, l, y / 2);
+    if (l + 1 < chain.levels.size() && (slot == 1 || y == level.sum_height - 1)) sum_next_row<C>(chain, l, y / 2);
 }
 
+#if KESTROVA_X86_SIMD
+// Level 1 from two full rows of level 0 with byte shuffles: one 16-byte load
+// per row holds whole texel pairs (two for three channels, else 16 / (2C));
+// the shuffle puts each pair's two bytes of a channel side by side and a
+// multiply-add with ones adds them into 16 bits. Returns the texel pairs done;
+// the caller finishes the row. Loads and stores stay inside the rows.
 template <int C>
-void build_chain(const unsigned char* level0, int width, int height, std::vector<sum_level>& levels) {
+__attribute__((target("ssse3"))) int sum_first_pairs_ssse3(const unsigned char* a, const unsigned char* b,
+                                                           int width, uint16_t* sums, unsigned char* out,
+                                                           int shift) {
+    constexpr int pairs_per_load = C == 3 ? 2 : 8 / C;
+    constexpr int in_step = pairs_per_load * 2 * C;
+    alignas(16) signed char order[16];
+    for (int j = 0; j < 8; ++j) {
+        int p = j / C, k = j % C;
+        bool used = p < pairs_per_load;
+        order[2 * j] = used ? (signed char)(2 * p * C + k) : (signed char)-128;
+        order[2 * j + 1] = used ? (signed char)(2 * p * C + C + k) : (signed char)-128;
+    }
+    const __m128i shuffle = _mm_load_si128(reinterpret_cast<const __m128i*>(order));
+    const __m128i ones = _mm_set1_epi8(1);
+    const __m128i half = _mm_set1_epi16(short((1 << shift) / 2));
+    const __m128i count = _mm_cvtsi32_si128(shift);
     const size_t row = size_t(width) * C;
-    sum_level& first = levels[0];
+    const int pairs = width / 2;
+    int x = 0;
+    // The store writes 8 lanes; with three channels only 6 are this step's.
+    for (; x + pairs_per_load <= pairs && size_t(x) * 2 * C + 16 <= row && size_t(x) * C + 8 <= size_t(pairs) * C;
+         x += pairs_per_load) {
+        const size_t i = size_t(x) * 2 * C;
+        __m128i top = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+        __m128i bottom = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+        __m128i sum = _mm_add_epi16(_mm_maddubs_epi16(_mm_shuffle_epi8(top, shuffle), ones),
+                                    _mm_maddubs_epi16(_mm_shuffle_epi8(bottom, shuffle), ones));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + size_t(x) * C), sum);
+        if (out) {
+            __m128i mean = _mm_srl_epi16(_mm_add_epi16(sum, half), count);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm_packus_epi16(mean, mean));
+        }
+    }
+    (void)in_step;
+    return x;
+}
+
+bool have_ssse3() {
+    static const bool present = __builtin_cpu_supports("ssse3");
+    return present;
+}
+#endif
+
+template <int C>
+void build_chain(const unsigned char* level0, int width, int height, chain_state& chain) {
+    const size_t row = size_t(width) * C;
+    sum_level& first = chain.levels[0];
     for (int y = 0; y < first.sum_height; ++y) {
         const unsigned char* a = level0 + size_t(2 * y) * row;
         const unsigned char* b = 2 * y + 1 < height ? a + row : nullptr;
-        sum_pairs<C>(a, b, width, first.narrow[y & 1].data());
-        finish_row<C>(levels, 0, y);
+        uint16_t* sums = row_of<uint16_t>(first, y & 1);
+        int done = 0;
+#if KESTROVA_X86_SIMD
+        if (b && have_ssse3() && first.shift >= 0) {
+            unsigned char* out = y < first.out_height ? first.out + size_t(y) * first.out_width * C : nullptr;
+            done = sum_first_pairs_ssse3<C>(a, b, width, sums, out, first.shift);
+        }
+#endif
+        // The rest of the row: texels from column 2 * done on.
+        sum_pairs<C>(a + size_t(2 * done) * C, b ? b + size_t(2 * done) * C : nullptr, width - 2 * done,
+                     sums + size_t(done) * C, reinterpret_cast<uint16_t*>(chain.scratch.data()));
+        finish_row<C>(chain, 0, y, size_t(done) * C);
     }
 }
 
@@ -240,12 +340,15 @@ void build_chain(const unsigned char* level0, int width, int height, std::vector
 int build_mip_chain(const unsigned char* level0, int width, int height, int channels,
                     unsigned char* chain) {
     if (width < 1 || height < 1 || channels < 1 || channels > 4 || !level0 || !chain) return 0;
-    int count = mip_level_count(width, height);
-    std::vector<sum_level> levels(static_cast<size_t>(count));
+    const int count = mip_level_count(width, height);
+    if (count == 0) return 1;
+    chain_state state;
+    state.levels.resize(static_cast<size_t>(count));
+    state.scratch.resize(size_t(width) * size_t(channels) + 1);
     unsigned char* out = chain;
     for (int L = 1; L <= count; ++L) {
-        sum_level& level = levels[size_t(L - 1)];
-        long long block = 1LL << L;
+        sum_level& level = state.levels[size_t(L - 1)];
+        const long long block = 1LL << L;
         level.sum_width = int((width + block - 1) / block);
         level.sum_height = int((height + block - 1) / block);
         level.out_width = mip_chain_side(width, L);
@@ -256,23 +359,25 @@ int build_mip_chain(const unsigned char* level0, int width, int height, int chan
         level.shift = -1;
         for (int s = 0; s < 64; ++s)
             if (level.area == uint64_t(1) << s) level.shift = s;
-        level.wide = level.area * 255 > UINT32_MAX;
-        size_t sums = size_t(level.sum_width) * size_t(channels);
+        const uint64_t largest = level.area * 255 + level.area / 2;  // the rounding adds half an area
+        level.bits = largest <= UINT16_MAX ? 16 : largest <= UINT32_MAX ? 32 : 64;
+        const size_t sums = size_t(level.sum_width) * size_t(channels) + 1;  // + padding for the wide copy
         for (int r = 0; r < 2; ++r) {
-            if (level.wide)
-                level.wide_rows[r].resize(sums);
+            if (level.bits == 16)
+                level.rows16[r].resize(sums);
+            else if (level.bits == 32)
+                level.rows32[r].resize(sums);
             else
-                level.narrow[r].resize(sums);
+                level.rows64[r].resize(sums);
         }
         level.out = out;
         out += size_t(level.out_width) * size_t(level.out_height) * size_t(channels);
     }
-    if (count == 0) return 1;
     switch (channels) {
-        case 1: build_chain<1>(level0, width, height, levels); break;
-        case 2: build_chain<2>(level0, width, height, levels); break;
-        case 3: build_chain<3>(level0, width, height, levels); break;
-        default: build_chain<4>(level0, width, height, levels); break;
+        case 1: build_chain<1>(level0, width, height, state); break;
+        case 2: build_chain<2>(level0, width, height, state); break;
+        case 3: build_chain<3>(level0, width, height, state); break;
+        default: build_chain<4>(level0, width, height, state); break;
     }
     return 1;
 }

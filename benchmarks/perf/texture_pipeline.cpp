@@ -1,0 +1,173 @@
+// CPU work of texture creation on large images: row flip, power-of-two
+// resampling, the size-limit reduction and the mip chain, plus one plain
+// summing pass over level 0 as the yardstick for the mip chain's cost.
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "image_ops.h"
+
+namespace {
+
+struct image {
+    int width, height, channels;
+    std::vector<unsigned char> pixels;
+};
+
+// Deterministic noise: the work does not depend on the values, but a filled
+// buffer keeps every page resident before timing starts.
+image make_image(int width, int height, int channels) {
+    image result{width, height, channels, std::vector<unsigned char>(size_t(width) * height * channels)};
+    uint32_t state = 12345u;
+    for (unsigned char& p : result.pixels) {
+        state = state * 1664525u + 1013904223u;
+        p = (unsigned char)(state >> 24);
+    }
+    return result;
+}
+
+const image& image_of(int width, int height) {
+    static image small = make_image(2048, 1024, 3);
+    static image large = make_image(8192, 4096, 3);
+    static image odd = make_image(3000, 1500, 3);
+    if (width == 2048) return small;
+    if (width == 8192) return large;
+    return odd;
+}
+
+void set_bytes(benchmark::State& state, const image& source) {
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.pixels.size()));
+}
+
+// Per-channel totals of an interleaved image, in 32-bit lanes folded into 64
+// bits often enough not to overflow. The least work a pass that sums every
+// byte of level 0 can do; written so that the compiler vectorizes it.
+template <int C>
+void sum_channels(const unsigned char* pixels, size_t bytes, uint64_t* totals) {
+    constexpr size_t lanes = 32 * C;
+    constexpr size_t chunk = lanes * 65536;  // 65536 bytes per lane: no 32-bit overflow
+    for (int k = 0; k < C; ++k) totals[k] = 0;
+    size_t i = 0;
+    while (i + lanes <= bytes) {
+        uint32_t acc[lanes] = {};
+        size_t end = i + chunk < bytes ? i + chunk : bytes;
+        for (; i + lanes <= end; i += lanes)
+            for (size_t j = 0; j < lanes; ++j) acc[j] += pixels[i + j];
+        for (size_t j = 0; j < lanes; ++j) totals[j % C] += acc[j];
+    }
+    for (; i < bytes; ++i) totals[i % C] += pixels[i];
+}
+
+void BM_flip_rows(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> work = source.pixels;
+    for (auto _ : state) {
+        flip_rows(work.data(), source.width, source.height, source.channels);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
+// 3000 x 1500 goes to 4096 x 2048 before anything else.
+void BM_scale_bilinear(benchmark::State& state) {
+    const image& source = image_of(3000, 1500);
+    int target_width = next_power_of_two(source.width), target_height = next_power_of_two(source.height);
+    std::vector<unsigned char> target(size_t(target_width) * target_height * source.channels);
+    for (auto _ : state) {
+        scale_image_bilinear(source.pixels.data(), source.width, source.height, source.channels,
+                             target.data(), target_width, target_height);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
+// The size-limit step as a driver limit of half the width would ask for it.
+void BM_reduce_to_limit(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> target(source.pixels.size() / 4);
+    for (auto _ : state) {
+        average_blocks(source.pixels.data(), source.width, source.height, source.channels, target.data(), 2, 2);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
+void BM_sum_pass(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    uint64_t totals[3];
+    for (auto _ : state) {
+        sum_channels<3>(source.pixels.data(), source.pixels.size(), totals);
+        benchmark::DoNotOptimize(totals);
+    }
+    set_bytes(state, source);
+}
+
+void BM_mip_chain(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> chain(mip_chain_bytes(source.width, source.height, source.channels));
+    for (auto _ : state) {
+        build_mip_chain(source.pixels.data(), source.width, source.height, source.channels, chain.data());
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
+// Every level averaged from level 0 on its own, as texture creation did before.
+void BM_mip_chain_per_level(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> level(size_t(mip_level_side(source.width, 1)) *
+                                     mip_level_side(source.height, 1) * source.channels);
+    for (auto _ : state) {
+        for (int L = 1; L <= mip_level_count(source.width, source.height); ++L)
+            average_blocks(source.pixels.data(), source.width, source.height, source.channels, level.data(),
+                           1 << L, 1 << L);
+        benchmark::ClobberMemory();
+    }
+    set_bytes(state, source);
+}
+
+// All of texture creation's CPU work for one image, buffers allocated per call
+// as texture creation does: copy, flip, resampling when a side is not a power
+// of two, then the mip chain (no size reduction: the limit here is 16384).
+void BM_texture_cpu_work(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    for (auto _ : state) {
+        int width = source.width, height = source.height, channels = source.channels;
+        size_t bytes = source.pixels.size();
+        unsigned char* work = static_cast<unsigned char*>(std::malloc(bytes));
+        std::memcpy(work, source.pixels.data(), bytes);
+        flip_rows(work, width, height, channels);
+        int target_width = next_power_of_two(width), target_height = next_power_of_two(height);
+        if (target_width != width || target_height != height) {
+            unsigned char* scaled =
+                static_cast<unsigned char*>(std::malloc(size_t(target_width) * target_height * channels));
+            scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height);
+            std::free(work);
+            work = scaled;
+            width = target_width;
+            height = target_height;
+        }
+        unsigned char* chain = static_cast<unsigned char*>(std::malloc(mip_chain_bytes(width, height, channels)));
+        build_mip_chain(work, width, height, channels, chain);
+        benchmark::DoNotOptimize(chain[0]);
+        std::free(chain);
+        std::free(work);
+    }
+    set_bytes(state, source);
+}
+
+}  // namespace
+
+BENCHMARK(BM_flip_rows)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_scale_bilinear)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_reduce_to_limit)->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_sum_pass)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mip_chain)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mip_chain_per_level)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_texture_cpu_work)->Args({2048, 1024})->Args({8192, 4096})->Args({3000, 1500})
+    ->Unit(benchmark::kMillisecond);
+
+BENCHMARK_MAIN();
