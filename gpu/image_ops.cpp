@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 #include <vector>
 
 #if defined(__x86_64__) || defined(__i386__)
@@ -216,14 +217,30 @@ struct chain_state {
 template <int C>
 void finish_row(chain_state& chain, size_t l, int y, size_t written);
 
+template <int C>
+int sum_pairs_fast(const uint16_t* a, const uint16_t* b, int width, uint16_t* sums, unsigned char* out,
+                   int shift, int limit);
+
 template <int C, typename From, typename To>
 void sum_next_row_as(chain_state& chain, size_t l, int y) {
     sum_level& from = chain.levels[l];
     sum_level& to = chain.levels[l + 1];
     const bool both = 2 * y + 1 < from.sum_height;
-    sum_pairs<C>(row_of<From>(from, 0), both ? row_of<From>(from, 1) : nullptr, from.sum_width,
-                 row_of<To>(to, y & 1), reinterpret_cast<To*>(chain.scratch.data()));
-    finish_row<C>(chain, l + 1, y, 0);
+    const From* a = row_of<From>(from, 0);
+    const From* b = both ? row_of<From>(from, 1) : nullptr;
+    To* sums = row_of<To>(to, y & 1);
+    int done = 0;
+    if constexpr (std::is_same<From, uint16_t>::value && std::is_same<To, uint16_t>::value) {
+        if (b && to.shift >= 0) {
+            unsigned char* out = y < to.out_height ? to.out + size_t(y) * to.out_width * C : nullptr;
+            int pairs = from.sum_width / 2;
+            done = sum_pairs_fast<C>(a, b, from.sum_width, sums, out, to.shift,
+                                     out && to.out_width < pairs ? to.out_width : pairs);
+        }
+    }
+    sum_pairs<C>(a + size_t(2 * done) * C, b ? b + size_t(2 * done) * C : nullptr, from.sum_width - 2 * done,
+                 sums + size_t(done) * C, reinterpret_cast<To*>(chain.scratch.data()));
+    finish_row<C>(chain, l + 1, y, size_t(done) * C);
 }
 
 // Row y of level l + 1 from rows 2y and 2y + 1 of level l (2y alone at the edge).
@@ -307,11 +324,67 @@ __attribute__((target("ssse3"))) int sum_first_pairs_ssse3(const unsigned char* 
     return x;
 }
 
+// Levels whose sums fit in 16 bits from the rows of the level below, the same
+// way: add the two rows, then two shuffles pick each pair's left and right
+// texel of a channel. Two loads per step give 8 sums (6 for three channels).
+// Writes at most `limit` texels; returns the texels done.
+template <int C>
+__attribute__((target("ssse3"))) int sum_pairs16_ssse3(const uint16_t* a, const uint16_t* b, int width,
+                                                       uint16_t* sums, unsigned char* out, int shift,
+                                                       int limit) {
+    constexpr int pairs_per_load = C == 3 ? 1 : 4 / C;
+    constexpr int lanes_in = 2 * pairs_per_load * C;  // lanes of a load that hold whole pairs
+    constexpr int lanes_out = pairs_per_load * C;
+    alignas(16) signed char left_order[16], right_order[16];
+    for (int j = 0; j < 8; ++j) {
+        int p = j / C, k = j % C;
+        bool used = j < lanes_out;
+        int left = 2 * p * C + k, right = left + C;
+        left_order[2 * j] = used ? (signed char)(2 * left) : (signed char)-128;
+        left_order[2 * j + 1] = used ? (signed char)(2 * left + 1) : (signed char)-128;
+        right_order[2 * j] = used ? (signed char)(2 * right) : (signed char)-128;
+        right_order[2 * j + 1] = used ? (signed char)(2 * right + 1) : (signed char)-128;
+    }
+    const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(left_order));
+    const __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(right_order));
+    const __m128i half = _mm_set1_epi16(short((1 << shift) / 2));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const size_t row = size_t(width) * C;
+    int x = 0;
+    for (; x + 2 * pairs_per_load <= limit && size_t(x) * 2 * C + lanes_in + 8 <= row && size_t(x) * C + 8 <= size_t(limit) * C;
+         x += 2 * pairs_per_load) {
+        const size_t i = size_t(x) * 2 * C;
+        __m128i v0 = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i)));
+        __m128i v1 = _mm_add_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + lanes_in)),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + lanes_in)));
+        __m128i s0 = _mm_add_epi16(_mm_shuffle_epi8(v0, left), _mm_shuffle_epi8(v0, right));
+        __m128i s1 = _mm_add_epi16(_mm_shuffle_epi8(v1, left), _mm_shuffle_epi8(v1, right));
+        __m128i sum = C == 3 ? _mm_or_si128(s0, _mm_slli_si128(s1, 6)) : _mm_unpacklo_epi64(s0, s1);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(sums + size_t(x) * C), sum);
+        if (out) {
+            __m128i mean = _mm_srl_epi16(_mm_add_epi16(sum, half), count);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm_packus_epi16(mean, mean));
+        }
+    }
+    return x;
+}
+
 bool have_ssse3() {
     static const bool present = __builtin_cpu_supports("ssse3");
     return present;
 }
 #endif
+
+template <int C>
+int sum_pairs_fast(const uint16_t* a, const uint16_t* b, int width, uint16_t* sums, unsigned char* out,
+                   int shift, int limit) {
+#if KESTROVA_X86_SIMD
+    if (have_ssse3()) return sum_pairs16_ssse3<C>(a, b, width, sums, out, shift, limit);
+#endif
+    (void)a, (void)b, (void)width, (void)sums, (void)out, (void)shift, (void)limit;
+    return 0;
+}
 
 template <int C>
 void build_chain(const unsigned char* level0, int width, int height, chain_state& chain) {
