@@ -2,6 +2,7 @@
 #include "image_ops.h"
 
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <type_traits>
 #include <vector>
@@ -71,8 +72,11 @@ int scale_image_bilinear(const unsigned char* source, int width, int height, int
     return 1;
 }
 
-void scale_image_nearest(const unsigned char* source, int width, int height, int channels,
-                         unsigned char* target, int target_width, int target_height) {
+int scale_image_nearest(const unsigned char* source, int width, int height, int channels,
+                        unsigned char* target, int target_width, int target_height) {
+    if (width < 1 || height < 1 || target_width < 1 || target_height < 1 || channels < 1 ||
+        !source || !target)
+        return 0;
     for (int Y = 0; Y < target_height; ++Y) {
         int sy = target_height > 1 ? int((long long)Y * (height - 1) * 2 / (target_height - 1) + 1) / 2 : 0;
         for (int X = 0; X < target_width; ++X) {
@@ -82,6 +86,7 @@ void scale_image_nearest(const unsigned char* source, int width, int height, int
                         size_t(channels));
         }
     }
+    return 1;
 }
 
 int average_blocks(const unsigned char* source, int width, int height, int channels,
@@ -123,6 +128,60 @@ int mip_level_count(int width, int height) {
 int mip_level_side(int side, int level) {
     for (int i = 0; i < level; ++i) side = (side + 1) / 2;
     return side;
+}
+
+namespace {
+
+unsigned char* allocate(int width, int height, int channels) {
+    return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
+}
+
+}  // namespace
+
+unsigned char* make_level_zero(const unsigned char* pixels, int width, int height, int channels,
+                               int max_size, int* out_width, int* out_height) {
+    if (!pixels || width < 1 || height < 1 || channels < 1) return nullptr;
+    if (max_size < 1) max_size = 1;
+    unsigned char* work = allocate(width, height, channels);
+    if (!work) return nullptr;
+    std::memcpy(work, pixels, size_t(width) * size_t(height) * size_t(channels));
+    flip_rows(work, width, height, channels);
+
+    int target_width = next_power_of_two(width);
+    int target_height = next_power_of_two(height);
+    if (target_width != width || target_height != height) {
+        unsigned char* scaled = allocate(target_width, target_height, channels);
+        if (!scaled) {
+            std::free(work);
+            return nullptr;
+        }
+        if (!scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height))
+            scale_image_nearest(work, width, height, channels, scaled, target_width, target_height);
+        std::free(work);
+        work = scaled;
+        width = target_width;
+        height = target_height;
+    }
+
+    if (width > max_size || height > max_size) {
+        int block_width = width > max_size ? width / max_size : 1;
+        int block_height = height > max_size ? height / max_size : 1;
+        int reduced_width = width / block_width;
+        int reduced_height = height / block_height;
+        unsigned char* reduced = allocate(reduced_width, reduced_height, channels);
+        if (!reduced) {
+            std::free(work);
+            return nullptr;
+        }
+        average_blocks(work, width, height, channels, reduced, block_width, block_height);
+        std::free(work);
+        work = reduced;
+        width = reduced_width;
+        height = reduced_height;
+    }
+    *out_width = width;
+    *out_height = height;
+    return work;
 }
 
 int mip_chain_side(int side, int level) {

@@ -17,8 +17,9 @@ int next_power_of_two(int n);
 int scale_image_bilinear(const unsigned char* source, int width, int height, int channels,
                          unsigned char* target, int target_width, int target_height);
 
-// Nearest-texel resampling for the targets the bilinear form refuses (a side of 1).
-void scale_image_nearest(const unsigned char* source, int width, int height, int channels,
+// Nearest-texel resampling for the targets the bilinear form refuses (a side
+// of 1). Returns 0, writing nothing, on a bad size or buffer.
+int scale_image_nearest(const unsigned char* source, int width, int height, int channels,
                          unsigned char* target, int target_width, int target_height);
 
 // Rounded mean of block_width x block_height blocks, cut at the right and
@@ -49,3 +50,11 @@ size_t mip_chain_bytes(int width, int height, int channels);
 // size or buffer.
 int build_mip_chain(const unsigned char* level0, int width, int height, int channels,
                     unsigned char* chain);
+
+// Level 0 of a texture from decoded pixels (top row first), leaving them
+// untouched: rows flipped so the bottom row comes first, each side resampled
+// up to a power of two, then sides above max_size reduced by block averaging.
+// Returns a malloc'd buffer of *out_width x *out_height texels, or null if a
+// buffer cannot be allocated or the image is unusable.
+unsigned char* make_level_zero(const unsigned char* pixels, int width, int height, int channels,
+                               int max_size, int* out_width, int* out_height);

@@ -24,31 +24,46 @@ bool on_include_stack(const file_id& id) {
     return false;
 }
 
-std::string read_nested(const char* path) {
+// The whole file as bytes, or false if it cannot be opened or is a folder.
+// The file is closed before its includes are read, so deep nesting does not
+// hold one descriptor per level.
+bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
     FILE* file = std::fopen(path, "r");
-    if (!file) return std::string("Cannot open file ") + path;
-
+    if (!file) return false;
     struct stat info;
+    have_id = fstat(fileno(file), &info) == 0;
+    if (have_id && S_ISDIR(info.st_mode)) {
+        std::fclose(file);
+        return false;
+    }
+    if (have_id) id = file_id{info.st_dev, info.st_ino};
+    char chunk[65536];
+    size_t count;
+    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
+    std::fclose(file);
+    return true;
+}
+
+std::string read_nested(const char* path) {
+    std::string bytes;
     file_id id{0, 0};
-    if (fstat(fileno(file), &info) == 0) id = file_id{info.st_dev, info.st_ino};
-    if (on_include_stack(id)) {
-        std::fclose(file);
-        return std::string("Include cycle at file ") + path;
-    }
-    if (int(include_stack.size()) >= max_include_depth) {
-        std::fclose(file);
+    bool have_id = false;
+    if (!read_whole_file(path, bytes, id, have_id)) return std::string("Cannot open file ") + path;
+    if (have_id && on_include_stack(id)) return std::string("Include cycle at file ") + path;
+    if (int(include_stack.size()) >= max_include_depth)
         return std::string("Includes nested too deep at file ") + path;
-    }
-    include_stack.push_back(id);
+    // Without an identity only the depth limit can stop a cycle.
+    include_stack.push_back(have_id ? id : file_id{0, 0});
 
     std::string text;
-    char* line_buffer = nullptr;
-    size_t capacity = 0;
-    ssize_t count;
-    while ((count = getline(&line_buffer, &capacity, file)) > 0) {
-        std::string line(line_buffer, size_t(count));
-        if (!line.empty() && line.back() == '\n') line.pop_back();
-        if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t start = 0;
+    while (start < bytes.size()) {
+        size_t feed = bytes.find('\n', start);
+        size_t stop = feed == std::string::npos ? bytes.size() : feed;
+        std::string line = bytes.substr(start, stop - start);
+        // Only a carriage return right before a line feed belongs to the line end.
+        if (feed != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
+        start = feed == std::string::npos ? bytes.size() : feed + 1;
 
         if (line.compare(0, 8, "#include") == 0) {
             size_t open_quote = line.find('"');
@@ -66,8 +81,6 @@ std::string read_nested(const char* path) {
             text += '\n';
         }
     }
-    std::free(line_buffer);
-    std::fclose(file);
     include_stack.pop_back();
     return text;
 }
@@ -80,7 +93,7 @@ std::string read_shader_file(const char* path) {
 }
 
 void fatal_error(const std::string& message) {
-    std::fputs(message.c_str(), stdout);
+    std::fwrite(message.data(), 1, message.size(), stdout);
     std::fputs("\n", stdout);
     std::fflush(stdout);
     std::fputs("\n", stdout);

@@ -13,8 +13,10 @@ GLhandleARB compile_shader(GLenum type, const char* source);
 void check_build_status(GLhandleARB object, GLenum status_name, const char* description);
 [[noreturn]] void fatal_error(const std::string& message);
 
-// The file's text with include lines expanded, or an error text in its place
-// ("Cannot open file <path>", "Can't parse include <line>", ...).
+// The file's text with include lines expanded, or an error text in its place:
+// "Cannot open file <path>", "Can't parse include <line>", "Include cycle at
+// file <path>" or "Includes nested too deep at file <path>". Relative paths,
+// those of include lines too, resolve against the current directory.
 std::string read_shader_file(const char* path);
 
 // Include nesting deeper than this ends with an error text, not a stack overflow.

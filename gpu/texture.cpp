@@ -5,7 +5,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
 #include "image_ops.h"
 
@@ -20,55 +19,16 @@ GLenum pixel_format(int channels) {
     }
 }
 
-unsigned char* allocate(int width, int height, int channels) {
-    return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
-}
-
 }  // namespace
 
 GLuint create_texture(const unsigned char* pixels, int width, int height, int channels,
                       GLint internal_format) {
-    unsigned char* work = allocate(width, height, channels);
-    if (!work) return 0;
-    std::memcpy(work, pixels, size_t(width) * size_t(height) * size_t(channels));
-    flip_rows(work, width, height, channels);
-
+    // Channel counts without a pixel format would make GL read past the buffer.
+    if (channels < 1 || channels > 4) return 0;
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    if (max_size < 1) max_size = 1;
-
-    int target_width = next_power_of_two(width);
-    int target_height = next_power_of_two(height);
-    if (target_width != width || target_height != height) {
-        unsigned char* scaled = allocate(target_width, target_height, channels);
-        if (!scaled) {
-            std::free(work);
-            return 0;
-        }
-        if (!scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height))
-            scale_image_nearest(work, width, height, channels, scaled, target_width, target_height);
-        std::free(work);
-        work = scaled;
-        width = target_width;
-        height = target_height;
-    }
-
-    if (width > max_size || height > max_size) {
-        int block_width = width > max_size ? width / max_size : 1;
-        int block_height = height > max_size ? height / max_size : 1;
-        int reduced_width = width / block_width;
-        int reduced_height = height / block_height;
-        unsigned char* reduced = allocate(reduced_width, reduced_height, channels);
-        if (!reduced) {
-            std::free(work);
-            return 0;
-        }
-        average_blocks(work, width, height, channels, reduced, block_width, block_height);
-        std::free(work);
-        work = reduced;
-        width = reduced_width;
-        height = reduced_height;
-    }
+    unsigned char* work = make_level_zero(pixels, width, height, channels, max_size, &width, &height);
+    if (!work) return 0;
 
     GLuint name = 0;
     glGenTextures(1, &name);
@@ -78,6 +38,9 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     }
 
     GLenum format = pixel_format(channels);
+    // The buffers hold rows with no padding; the caller's alignment is put back after.
+    GLint unpack_alignment = 4;
+    glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, work);
@@ -86,18 +49,25 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     // them made in one pass over level 0. Level 0 is a power of two on both
     // sides here, so the chain's level sizes are the halved-and-rounded-up ones.
     size_t chain_bytes = mip_chain_bytes(width, height, channels);
-    unsigned char* chain = chain_bytes ? static_cast<unsigned char*>(std::malloc(chain_bytes)) : nullptr;
-    if (chain && build_mip_chain(work, width, height, channels, chain)) {
-        const unsigned char* level = chain;
-        for (int L = 1; L <= mip_level_count(width, height); ++L) {
-            int level_width = mip_chain_side(width, L);
-            int level_height = mip_chain_side(height, L);
-            glTexImage2D(GL_TEXTURE_2D, L, internal_format, level_width, level_height, 0, format,
-                         GL_UNSIGNED_BYTE, level);
-            level += size_t(level_width) * size_t(level_height) * size_t(channels);
-        }
+    unsigned char* chain = static_cast<unsigned char*>(std::malloc(chain_bytes > 0 ? chain_bytes : 1));
+    if (!chain) {
+        glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
+        glDeleteTextures(1, &name);
+        std::free(work);
+        return 0;
+    }
+    build_mip_chain(work, width, height, channels, chain);
+    const unsigned char* level = chain;
+    for (int L = 1; L <= mip_level_count(width, height); ++L) {
+        int level_width = mip_chain_side(width, L);
+        int level_height = mip_chain_side(height, L);
+        glTexImage2D(GL_TEXTURE_2D, L, internal_format, level_width, level_height, 0, format,
+                     GL_UNSIGNED_BYTE, level);
+        level += size_t(level_width) * size_t(level_height) * size_t(channels);
     }
     std::free(chain);
+
+    glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
 
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);

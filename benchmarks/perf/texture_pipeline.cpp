@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "image_ops.h"
@@ -29,7 +28,7 @@ image make_image(int width, int height, int channels) {
     return result;
 }
 
-const image& image_of(int width, int height) {
+const image& image_of(int width, int /*height*/) {
     static image small = make_image(2048, 1024, 3);
     static image large = make_image(8192, 4096, 3);
     static image odd = make_image(3000, 1500, 3);
@@ -131,27 +130,15 @@ void BM_mip_chain_per_level(benchmark::State& state) {
 
 // All of texture creation's CPU work for one image, buffers allocated per call
 // as texture creation does: copy, flip, resampling when a side is not a power
-// of two, then the mip chain (no size reduction: the limit here is 16384).
+// of two, the size limit (16384 here, so no reduction), then the mip chain.
 void BM_texture_cpu_work(benchmark::State& state) {
     const image& source = image_of(int(state.range(0)), int(state.range(1)));
     for (auto _ : state) {
-        int width = source.width, height = source.height, channels = source.channels;
-        size_t bytes = source.pixels.size();
-        unsigned char* work = static_cast<unsigned char*>(std::malloc(bytes));
-        std::memcpy(work, source.pixels.data(), bytes);
-        flip_rows(work, width, height, channels);
-        int target_width = next_power_of_two(width), target_height = next_power_of_two(height);
-        if (target_width != width || target_height != height) {
-            unsigned char* scaled =
-                static_cast<unsigned char*>(std::malloc(size_t(target_width) * target_height * channels));
-            scale_image_bilinear(work, width, height, channels, scaled, target_width, target_height);
-            std::free(work);
-            work = scaled;
-            width = target_width;
-            height = target_height;
-        }
-        unsigned char* chain = static_cast<unsigned char*>(std::malloc(mip_chain_bytes(width, height, channels)));
-        build_mip_chain(work, width, height, channels, chain);
+        int width = 0, height = 0;
+        unsigned char* work = make_level_zero(source.pixels.data(), source.width, source.height, source.channels,
+                                              16384, &width, &height);
+        unsigned char* chain = static_cast<unsigned char*>(std::malloc(mip_chain_bytes(width, height, source.channels)));
+        build_mip_chain(work, width, height, source.channels, chain);
         benchmark::DoNotOptimize(chain[0]);
         std::free(chain);
         std::free(work);

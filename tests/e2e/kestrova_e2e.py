@@ -88,6 +88,11 @@ class xserver:
         self.close()
 
 
+def is_output(name):
+    """Files a run of the viewer leaves in its folder (a user may have run it in build/run)."""
+    return name in ("bench.txt", "console.log") or name.endswith(".ppm") or name.endswith(".png")
+
+
 def scratch(args, shaders=True, textures=True):
     """A fresh folder holding what the viewer reads: executable, shaders, tex/."""
     folder = tempfile.mkdtemp(prefix="kestrova-e2e-")
@@ -100,7 +105,7 @@ def scratch(args, shaders=True, textures=True):
                     os.symlink(os.path.join(source, texture), os.path.join(folder, "tex", texture))
         elif name == "kestrova":
             os.symlink(source, os.path.join(folder, name))
-        elif shaders and os.path.isfile(source):
+        elif shaders and os.path.isfile(source) and not is_output(name):
             shutil.copy(source, folder)
     return folder
 

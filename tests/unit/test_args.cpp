@@ -1,0 +1,61 @@
+// The command line: run mode options, the window size, the last option winning
+// and the line printed for anything else.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "args.h"
+
+namespace {
+
+struct argument_case {
+    std::vector<std::string> arguments;  // after the program name
+    int width, height, run_mode;
+    std::string console;
+};
+
+TEST(parse_arguments, table) {
+    const argument_case cases[] = {
+        {{}, 1280, 720, 0, ""},
+        {{"-bench", "800x600"}, 800, 600, 1, ""},
+        {{"-pixelbench"}, 1280, 720, 2, ""},
+        {{"-pixelbench", "-bench"}, 1280, 720, 1, ""},
+        {{"-bench", "-pixelbench"}, 1280, 720, 2, ""},
+        {{"640x480", "1024x768"}, 1024, 768, 0, ""},
+        {{"1024x768junk"}, 1024, 768, 0, ""},
+        {{" 320x +200"}, 320, 200, 0, ""},
+        {{"-10x0"}, -10, 0, 0, ""},
+        {{"-Bench", "foo", "x600"}, 1280, 720, 0,
+         "Unrecognized argument '-Bench'!\nUnrecognized argument 'foo'!\nUnrecognized argument 'x600'!\n"},
+        {{"800X600", "-bench=1", ""}, 1280, 720, 0,
+         "Unrecognized argument '800X600'!\nUnrecognized argument '-bench=1'!\nUnrecognized argument ''!\n"},
+        // A width without a height is not applied, even after a full size.
+        {{"640x480", "800", "900x"}, 640, 480, 0,
+         "Unrecognized argument '800'!\nUnrecognized argument '900x'!\n"},
+        {{"foo", "-bench", "bar", "300x200"}, 300, 200, 1,
+         "Unrecognized argument 'foo'!\nUnrecognized argument 'bar'!\n"},
+        {{"%s%n"}, 1280, 720, 0, "Unrecognized argument '%s%n'!\n"},
+    };
+    for (const argument_case& c : cases) {
+        std::vector<std::string> storage{"kestrova"};
+        storage.insert(storage.end(), c.arguments.begin(), c.arguments.end());
+        std::vector<char*> argv;
+        for (std::string& s : storage) argv.push_back(&s[0]);
+        argv.push_back(nullptr);
+
+        testing::internal::CaptureStdout();
+        startup_options options = parse_arguments(int(storage.size()), argv.data());
+        std::fflush(stdout);
+        std::string console = testing::internal::GetCapturedStdout();
+
+        std::string label = storage.size() > 1 ? storage[1] : "(none)";
+        EXPECT_EQ(options.width, c.width) << label;
+        EXPECT_EQ(options.height, c.height) << label;
+        EXPECT_EQ(options.run_mode, c.run_mode) << label;
+        EXPECT_EQ(console, c.console) << label;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,173 @@
+// Include expansion of shader files: the expanded text, the error texts that
+// take the place of a file, and the "Including file" console lines.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "shader.h"
+
+namespace {
+
+// A scratch folder made current for the test: include paths resolve against
+// the current directory.
+class scratch_folder : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/kestrova-includes-XXXXXX";
+        ASSERT_NE(mkdtemp(pattern), nullptr);
+        folder = pattern;
+        char previous[4096];
+        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
+        old_dir = previous;
+        ASSERT_EQ(chdir(folder.c_str()), 0);
+    }
+    void TearDown() override {
+        ASSERT_EQ(chdir(old_dir.c_str()), 0);
+        std::string command = "rm -rf '" + folder + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void write(const std::string& name, const std::string& bytes) {
+        FILE* f = std::fopen(name.c_str(), "wb");
+        ASSERT_NE(f, nullptr) << name;
+        std::fwrite(bytes.data(), 1, bytes.size(), f);
+        std::fclose(f);
+    }
+    // Reads path and returns its text; the console lines go to *console.
+    static std::string read(const char* path, std::string* console) {
+        testing::internal::CaptureStdout();
+        std::string text = read_shader_file(path);
+        std::fflush(stdout);
+        *console = testing::internal::GetCapturedStdout();
+        return text;
+    }
+    std::string folder;
+    std::string old_dir;
+};
+
+struct include_case {
+    const char* what;
+    std::map<std::string, std::string> files;  // the first file read is "top.txt"
+    std::string text;
+    std::string console;
+};
+
+using include_table = scratch_folder;
+
+TEST_F(include_table, expands_as_expected) {
+    const include_case cases[] = {
+        {"nested includes print depth-first, each before its file is read",
+         {{"top.txt", "a\n#include \"b.txt\"\n#include \"d.txt\"\nz\n"},
+          {"b.txt", "b1\n#include \"c.txt\"\nb2\n"},
+          {"c.txt", "c\n"},
+          {"d.txt", "d\n"}},
+         "a\nb1\nc\nb2\nd\nz\n",
+         "Including file 'b.txt'\nIncluding file 'c.txt'\nIncluding file 'd.txt'\n"},
+        {"CR LF line ends lose the CR; a CR elsewhere stays",
+         {{"top.txt", "a\r\n#include \"b.txt\"\r\nx\ry\r\nlast\r"}, {"b.txt", "b\r\n"}},
+         "a\nb\nx\ry\nlast\r\n",
+         "Including file 'b.txt'\n"},
+        {"a last line without line end gets one",
+         {{"top.txt", "a\n#include \"b.txt\"\nz"}, {"b.txt", "b"}},
+         "a\nb\nz\n",
+         "Including file 'b.txt'\n"},
+        {"empty lines are kept",
+         {{"top.txt", "\n\na\n\n"}},
+         "\n\na\n\n",
+         ""},
+        {"an empty file reads as nothing, also when included",
+         {{"top.txt", "a\n#include \"e.txt\"\nz\n"}, {"e.txt", ""}},
+         "a\nz\n",
+         "Including file 'e.txt'\n"},
+        {"angle brackets: the file's text becomes the error, later lines unread",
+         {{"top.txt", "a\n#include <b.txt>\nz\n"}, {"b.txt", "b\n"}},
+         "Can't parse include #include <b.txt>",
+         ""},
+        {"a nested unparsable include replaces only that file, running into the next line",
+         {{"top.txt", "p\n#include \"bad.txt\"\nq\n"},
+          {"bad.txt", "lost\n#include \"only-one-quote.txt\nnever\n"}},
+         "p\nCan't parse include #include \"only-one-quote.txtq\n",
+         "Including file 'bad.txt'\n"},
+        {"empty quotes name no file",
+         {{"top.txt", "#include \"\"\nz\n"}},
+         "Cannot open file z\n",
+         "Including file ''\n"},
+        {"text after the closing quote and before the first is ignored",
+         {{"top.txt", "#include \"b.txt\" // and more \"quotes\"\n#include\"b.txt\"\n#include_x \"b.txt\"\n"},
+          {"b.txt", "b\n"}},
+         "b\nb\nb\n",
+         "Including file 'b.txt'\nIncluding file 'b.txt'\nIncluding file 'b.txt'\n"},
+        {"an indented include is an ordinary line",
+         {{"top.txt", "  #include \"b.txt\"\n\t#include <x>\n"}, {"b.txt", "b\n"}},
+         "  #include \"b.txt\"\n\t#include <x>\n",
+         ""},
+        {"a missing file leaves its error text, and the parent goes on",
+         {{"top.txt", "a\n#include \"nope.txt\"\nz\n"}},
+         "a\nCannot open file nope.txtz\n",
+         "Including file 'nope.txt'\n"},
+        {"a folder cannot be read as a file",
+         {{"top.txt", "#include \".\"\nz\n"}},
+         "Cannot open file .z\n",
+         "Including file '.'\n"},
+        {"a file including itself stops at the cycle",
+         {{"top.txt", "x\n#include \"top.txt\"\ny\n"}},
+         "x\nInclude cycle at file top.txty\n",
+         "Including file 'top.txt'\n"},
+        {"a cycle through another file and another spelling of the path",
+         {{"top.txt", "t\n#include \"b.txt\"\n"}, {"b.txt", "b\n#include \"./top.txt\"\nb2\n"}},
+         "t\nb\nInclude cycle at file ./top.txtb2\n",
+         "Including file 'b.txt'\nIncluding file './top.txt'\n"},
+        {"the same file twice, one after the other, is no cycle",
+         {{"top.txt", "#include \"c.txt\"\n#include \"b.txt\"\n"}, {"b.txt", "#include \"c.txt\"\n"}, {"c.txt", "c\n"}},
+         "c\nc\n",
+         "Including file 'c.txt'\nIncluding file 'b.txt'\nIncluding file 'c.txt'\n"},
+    };
+    for (const include_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& file : c.files) write(file.first, file.second);
+        std::string console;
+        EXPECT_EQ(read("top.txt", &console), c.text);
+        EXPECT_EQ(console, c.console);
+        for (const auto& file : c.files) std::remove(file.first.c_str());
+    }
+}
+
+TEST_F(scratch_folder, missing_top_file_is_its_error_text_and_prints_nothing) {
+    std::string console;
+    EXPECT_EQ(read("raytrace.txt", &console), "Cannot open file raytrace.txt");
+    EXPECT_EQ(console, "");
+}
+
+TEST_F(scratch_folder, include_paths_resolve_against_the_current_directory) {
+    ASSERT_EQ(mkdir("sub", 0755), 0);
+    write("sub/top.txt", "#include \"b.txt\"\n");
+    write("sub/b.txt", "next to the includer\n");
+    write("b.txt", "in the current directory\n");
+    std::string console;
+    EXPECT_EQ(read("sub/top.txt", &console), "in the current directory\n");
+}
+
+TEST_F(scratch_folder, deep_nesting_ends_in_an_error_text) {
+    // f0 includes f1 includes f2 ...: more files than the nesting limit allows.
+    const int files = max_include_depth + 5;
+    for (int i = 0; i < files; ++i) {
+        std::string next = i + 1 < files ? "#include \"f" + std::to_string(i + 1) + ".txt\"\n" : "";
+        write("f" + std::to_string(i) + ".txt", std::to_string(i) + "\n" + next);
+    }
+    std::string console;
+    std::string text = read("f0.txt", &console);
+    std::string limit_file = "f" + std::to_string(max_include_depth) + ".txt";
+    std::string tail = std::to_string(max_include_depth - 1) + "\nIncludes nested too deep at file " + limit_file;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail);
+    EXPECT_EQ(text.substr(0, 6), "0\n1\n2\n");
+    // The limit file is named on the console before it is refused; none after it.
+    EXPECT_NE(console.find("Including file '" + limit_file + "'\n"), std::string::npos);
+    EXPECT_EQ(console.find("f" + std::to_string(max_include_depth + 1) + ".txt"), std::string::npos);
+}
+
+}  // namespace
