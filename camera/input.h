@@ -1,12 +1,16 @@
 // Keyboard and mouse state recorded by the freeglut callbacks and polled once
-// per frame by the camera update and the frame capture.
+// per frame by the camera update and the frame capture. The record_* functions
+// are the callbacks' state changes without the redisplay request.
 #pragma once
 
-extern bool key_down[256];
-extern int held_key_count;
-extern int held_button_count;
+extern bool key_down[256];    // by the character code freeglut delivers
+extern int held_key_count;    // key-down minus key-up events, never below 0
+extern int held_button_count; // button presses minus releases, never below 0
 extern int mouse_last_x;
 extern int mouse_last_y;
+
+void record_mouse_button(int state, int x, int y);
+void record_key_down(unsigned char key);
 
 void on_mouse_button(int button, int state, int x, int y);
 void on_mouse_drag(int x, int y);

@@ -24,7 +24,8 @@ e2e.check(result.returncode == 0, "exit status %d\n%s" % (result.returncode, con
 e2e.check(os.path.isfile(trace), "no trace was written\n" + console)
 
 # One letter per call that matters: C a pass starting (its glClear), F glFinish,
-# Z glScissor, S a swap; the calls between are left out.
+# Z glScissor, S a swap; the calls between are left out. Each pass makes one
+# glFinish of its own, in the camera update right after its clear.
 letters = []
 scissors = []
 call = re.compile(r"^\d+ (\w+)\((.*)\)")
@@ -49,7 +50,7 @@ e2e.check(dump.returncode == 0, "apitrace dump failed")
 
 sequence = "".join(letters)
 e2e.check("S" not in sequence, "the buffers were swapped")
-e2e.check(re.fullmatch(r"C(Z(FC)+)+", sequence) is not None,
+e2e.check(re.fullmatch(r"CF(Z(FCF)+)+", sequence) is not None,
           "unexpected call sequence: %s..." % sequence[:80])
 e2e.check(scissors == [(0, 0, 0, 0), (0, 0, 64, 64), (4, 0, 64, 64)], "scissor boxes %r" % scissors)
 print("ok")
