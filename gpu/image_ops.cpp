@@ -433,6 +433,58 @@ bool have_ssse3() {
     static const bool present = __builtin_cpu_supports("ssse3");
     return present;
 }
+
+// Level 1 as above, twice as wide: each 128-bit half of a step holds the
+// same whole pairs as one load of the 16-byte form (for three channels the
+// upper half starts 12 bytes on, and the six sums of each half are closed up).
+template <int C>
+__attribute__((target("avx2"))) int sum_first_pairs_avx2(const unsigned char* a, const unsigned char* b,
+                                                         int width, uint16_t* sums, unsigned char* out,
+                                                         int shift) {
+    constexpr int pairs_per_half = C == 3 ? 2 : 8 / C;
+    constexpr int half_step = pairs_per_half * 2 * C;  // bytes of a row per half
+    alignas(16) signed char order[16];
+    for (int j = 0; j < 8; ++j) {
+        int p = j / C, k = j % C;
+        bool used = p < pairs_per_half;
+        order[2 * j] = used ? (signed char)(2 * p * C + k) : (signed char)-128;
+        order[2 * j + 1] = used ? (signed char)(2 * p * C + C + k) : (signed char)-128;
+    }
+    const __m256i shuffle = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(order)));
+    const __m256i ones = _mm256_set1_epi8(1);
+    const __m256i half = _mm256_set1_epi16(short((1 << shift) / 2));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i close_up = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const size_t row = size_t(width) * C;
+    const int pairs = width / 2;
+    int x = 0;
+    for (; x + 2 * pairs_per_half <= pairs && size_t(x) * 2 * C + half_step + 16 <= row &&
+           size_t(x) * C + 16 <= size_t(pairs) * C;
+         x += 2 * pairs_per_half) {
+        const size_t i = size_t(x) * 2 * C;
+        __m256i top = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + half_step)), 1);
+        __m256i bottom = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i + half_step)), 1);
+        __m256i sum = _mm256_add_epi16(_mm256_maddubs_epi16(_mm256_shuffle_epi8(top, shuffle), ones),
+                                       _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom, shuffle), ones));
+        if (C == 3) sum = _mm256_permutevar8x32_epi32(sum, close_up);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + size_t(x) * C), sum);
+        if (out) {
+            __m256i mean = _mm256_srl_epi16(_mm256_add_epi16(sum, half), count);
+            __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm256_castsi256_si128(packed));
+        }
+    }
+    return x;
+}
+
+bool have_avx2() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+}
 #endif
 
 template <int C>
@@ -455,9 +507,13 @@ void build_chain(const unsigned char* level0, int width, int height, chain_state
         uint16_t* sums = row_of<uint16_t>(first, y & 1);
         int done = 0;
 #if KESTROVA_X86_SIMD
-        if (b && have_ssse3() && first.shift >= 0) {
+        if (b && first.shift >= 0) {
             unsigned char* out = y < first.out_height ? first.out + size_t(y) * first.out_width * C : nullptr;
-            done = sum_first_pairs_ssse3<C>(a, b, width, sums, out, first.shift);
+            if (have_avx2()) done = sum_first_pairs_avx2<C>(a, b, width, sums, out, first.shift);
+            if (have_ssse3())
+                done += sum_first_pairs_ssse3<C>(a + size_t(2 * done) * C, b + size_t(2 * done) * C, width - 2 * done,
+                                                 sums + size_t(done) * C, out ? out + size_t(done) * C : nullptr,
+                                                 first.shift);
         }
 #endif
         // The rest of the row: texels from column 2 * done on.
