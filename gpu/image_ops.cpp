@@ -184,6 +184,8 @@ unsigned char* make_level_zero(const unsigned char* pixels, int width, int heigh
     return work;
 }
 
+bool mip_chain_vector_code = true;
+
 int mip_chain_side(int side, int level) {
     int reduced = level < 31 ? side >> level : 0;
     return reduced < 1 ? 1 : reduced;
@@ -431,7 +433,7 @@ __attribute__((target("ssse3"))) int sum_pairs16_ssse3(const uint16_t* a, const 
 
 bool have_ssse3() {
     static const bool present = __builtin_cpu_supports("ssse3");
-    return present;
+    return present && mip_chain_vector_code;
 }
 
 // Level 1 as above, twice as wide: each 128-bit half of a step holds the
@@ -483,7 +485,7 @@ __attribute__((target("avx2"))) int sum_first_pairs_avx2(const unsigned char* a,
 
 bool have_avx2() {
     static const bool present = __builtin_cpu_supports("avx2");
-    return present;
+    return present && mip_chain_vector_code;
 }
 #endif
 

@@ -51,6 +51,11 @@ size_t mip_chain_bytes(int width, int height, int channels);
 int build_mip_chain(const unsigned char* level0, int width, int height, int channels,
                     unsigned char* chain);
 
+// build_mip_chain uses the processor's vector instructions when it has them;
+// false keeps it to the plain form that other processors run (both give the
+// same bytes, which the tests check).
+extern bool mip_chain_vector_code;
+
 // Level 0 of a texture from decoded pixels (top row first), leaving them
 // untouched: rows flipped so the bottom row comes first, each side resampled
 // up to a power of two, then sides above max_size reduced by block averaging.

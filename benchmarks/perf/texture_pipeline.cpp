@@ -3,6 +3,8 @@
 // summing pass over level 0 as the yardstick for the mip chain's cost.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <vector>
@@ -41,20 +43,21 @@ void set_bytes(benchmark::State& state, const image& source) {
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(source.pixels.size()));
 }
 
-// Per-channel totals of an interleaved image, in 32-bit lanes folded into 64
-// bits often enough not to overflow. The least work a pass that sums every
-// byte of level 0 can do; written so that the compiler vectorizes it.
+// Per-channel totals of an interleaved image: the least work a pass that sums
+// every byte of level 0 can do. 16-bit lanes, folded into 64 bits every 256
+// bytes a lane, are the fastest plain form found here (the compiler vectorizes
+// it; 32-bit lanes and a plain three-total loop are slower).
 template <int C>
 void sum_channels(const unsigned char* pixels, size_t bytes, uint64_t* totals) {
-    constexpr size_t lanes = 32 * C;
-    constexpr size_t chunk = lanes * 65536;  // 65536 bytes per lane: no 32-bit overflow
+    constexpr size_t lanes = 16 * C;
+    constexpr size_t chunk = lanes * 256;  // 256 bytes a lane: no 16-bit overflow
     for (int k = 0; k < C; ++k) totals[k] = 0;
     size_t i = 0;
     while (i + lanes <= bytes) {
-        uint32_t acc[lanes] = {};
+        uint16_t acc[lanes] = {};
         size_t end = i + chunk < bytes ? i + chunk : bytes;
         for (; i + lanes <= end; i += lanes)
-            for (size_t j = 0; j < lanes; ++j) acc[j] += pixels[i + j];
+            for (size_t j = 0; j < lanes; ++j) acc[j] = uint16_t(acc[j] + pixels[i + j]);
         for (size_t j = 0; j < lanes; ++j) totals[j % C] += acc[j];
     }
     for (; i < bytes; ++i) totals[i % C] += pixels[i];
@@ -114,6 +117,37 @@ void BM_mip_chain(benchmark::State& state) {
     set_bytes(state, source);
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+// The mip chain and the summing pass in turns, so that both see the same load
+// on a shared machine; the ratio is the median of the per-turn ratios.
+void BM_mip_chain_over_sum_pass(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> chain(mip_chain_bytes(source.width, source.height, source.channels));
+    std::vector<double> chain_ms, pass_ms, ratios;
+    uint64_t totals[3];
+    for (auto _ : state) {
+        auto t0 = std::chrono::steady_clock::now();
+        sum_channels<3>(source.pixels.data(), source.pixels.size(), totals);
+        benchmark::DoNotOptimize(totals);
+        auto t1 = std::chrono::steady_clock::now();
+        build_mip_chain(source.pixels.data(), source.width, source.height, source.channels, chain.data());
+        benchmark::ClobberMemory();
+        auto t2 = std::chrono::steady_clock::now();
+        double pass = std::chrono::duration<double, std::milli>(t1 - t0).count();
+        double built = std::chrono::duration<double, std::milli>(t2 - t1).count();
+        pass_ms.push_back(pass);
+        chain_ms.push_back(built);
+        ratios.push_back(built / pass);
+    }
+    state.counters["pass_ms"] = median(pass_ms);
+    state.counters["chain_ms"] = median(chain_ms);
+    state.counters["ratio"] = median(ratios);
+}
+
 // Every level averaged from level 0 on its own, as texture creation did before.
 void BM_mip_chain_per_level(benchmark::State& state) {
     const image& source = image_of(int(state.range(0)), int(state.range(1)));
@@ -153,6 +187,8 @@ BENCHMARK(BM_scale_bilinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_reduce_to_limit)->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_pass)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mip_chain)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mip_chain_over_sum_pass)->Args({2048, 1024})->Args({8192, 4096})->Iterations(40)
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mip_chain_per_level)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texture_cpu_work)->Args({2048, 1024})->Args({8192, 4096})->Args({3000, 1500})
     ->Unit(benchmark::kMillisecond);

@@ -74,6 +74,18 @@ TEST(MipChain, MatchesPlainAveragingOnPowerOfTwoSizes) {
     }
 }
 
+// The plain form that runs where the vector instructions are missing.
+TEST(MipChain, PlainFormMatchesToo) {
+    mip_chain_vector_code = false;
+    const int sizes[][2] = {{257, 129}, {1024, 2}, {3, 5}, {1, 7}, {512, 256}, {64, 1}};
+    unsigned seed = 200;
+    for (const auto& size : sizes)
+        for (int channels = 1; channels <= 4; ++channels)
+            expect_same_as_plain_form(random_image(size[0], size[1], channels, 0, 255, seed++), size[0],
+                                      size[1], channels);
+    mip_chain_vector_code = true;
+}
+
 // Extreme bytes make every rounding step and the largest sums show.
 TEST(MipChain, MatchesPlainAveragingOnFlatAndTwoValueImages) {
     for (int channels = 1; channels <= 4; ++channels) {
