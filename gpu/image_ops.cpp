@@ -352,7 +352,6 @@ __attribute__((target("ssse3"))) int sum_first_pairs_ssse3(const unsigned char* 
                                                            int width, uint16_t* sums, unsigned char* out,
                                                            int shift) {
     constexpr int pairs_per_load = C == 3 ? 2 : 8 / C;
-    constexpr int in_step = pairs_per_load * 2 * C;
     alignas(16) signed char order[16];
     for (int j = 0; j < 8; ++j) {
         int p = j / C, k = j % C;
@@ -381,7 +380,6 @@ __attribute__((target("ssse3"))) int sum_first_pairs_ssse3(const unsigned char* 
             _mm_storel_epi64(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm_packus_epi16(mean, mean));
         }
     }
-    (void)in_step;
     return x;
 }
 
