@@ -485,13 +485,74 @@ bool have_avx2() {
     static const bool present = __builtin_cpu_supports("avx2");
     return present && mip_chain_vector_code;
 }
+
+// Eight lanes at p in the lower half, eight at p + apart in the upper.
+__attribute__((target("avx2"))) inline __m256i two_groups(const uint16_t* p, size_t apart) {
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
+                                   _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + apart)), 1);
+}
+
+// The 16-bit levels as in the 16-byte form, four groups of whole pairs a step:
+// groups 0 and 2 share one register, 1 and 3 the other, so that joining the
+// two puts the sums in order.
+template <int C>
+__attribute__((target("avx2"))) int sum_pairs16_avx2(const uint16_t* a, const uint16_t* b, int width,
+                                                     uint16_t* sums, unsigned char* out, int shift, int limit) {
+    constexpr int pairs_per_group = C == 3 ? 1 : 4 / C;
+    constexpr int lanes_in = 2 * pairs_per_group * C;  // lanes of a group
+    constexpr int lanes_out = pairs_per_group * C;
+    alignas(16) signed char left_order[16], right_order[16];
+    for (int j = 0; j < 8; ++j) {
+        int p = j / C, k = j % C;
+        bool used = j < lanes_out;
+        int left = 2 * p * C + k, right = left + C;
+        left_order[2 * j] = used ? (signed char)(2 * left) : (signed char)-128;
+        left_order[2 * j + 1] = used ? (signed char)(2 * left + 1) : (signed char)-128;
+        right_order[2 * j] = used ? (signed char)(2 * right) : (signed char)-128;
+        right_order[2 * j + 1] = used ? (signed char)(2 * right + 1) : (signed char)-128;
+    }
+    const __m256i left = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(left_order)));
+    const __m256i right = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(right_order)));
+    const __m256i half = _mm256_set1_epi16(short((1 << shift) / 2));
+    const __m128i count = _mm_cvtsi32_si128(shift);
+    const __m256i close_up = _mm256_setr_epi32(0, 1, 2, 4, 5, 6, 3, 7);
+    const size_t row = size_t(width) * C;
+    int x = 0;
+    for (; x + 4 * pairs_per_group <= limit && size_t(x) * 2 * C + 3 * lanes_in + 8 <= row &&
+           size_t(x) * C + 16 <= size_t(limit) * C;
+         x += 4 * pairs_per_group) {
+        const size_t i = size_t(x) * 2 * C;
+        __m256i v0 = _mm256_add_epi16(two_groups(a + i, 2 * lanes_in), two_groups(b + i, 2 * lanes_in));
+        __m256i v1 = _mm256_add_epi16(two_groups(a + i + lanes_in, 2 * lanes_in),
+                                      two_groups(b + i + lanes_in, 2 * lanes_in));
+        __m256i s0 = _mm256_add_epi16(_mm256_shuffle_epi8(v0, left), _mm256_shuffle_epi8(v0, right));
+        __m256i s1 = _mm256_add_epi16(_mm256_shuffle_epi8(v1, left), _mm256_shuffle_epi8(v1, right));
+        __m256i sum;
+        if (C == 3)
+            sum = _mm256_permutevar8x32_epi32(_mm256_or_si256(s0, _mm256_slli_si256(s1, 6)), close_up);
+        else
+            sum = _mm256_unpacklo_epi64(s0, s1);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + size_t(x) * C), sum);
+        if (out) {
+            __m256i mean = _mm256_srl_epi16(_mm256_add_epi16(sum, half), count);
+            __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm256_castsi256_si128(packed));
+        }
+    }
+    return x;
+}
 #endif
 
 template <int C>
 int sum_pairs_fast(const uint16_t* a, const uint16_t* b, int width, uint16_t* sums, unsigned char* out,
                    int shift, int limit) {
 #if KESTROVA_X86_SIMD
-    if (have_ssse3()) return sum_pairs16_ssse3<C>(a, b, width, sums, out, shift, limit);
+    int done = have_avx2() ? sum_pairs16_avx2<C>(a, b, width, sums, out, shift, limit) : 0;
+    if (have_ssse3())
+        done += sum_pairs16_ssse3<C>(a + size_t(2 * done) * C, b + size_t(2 * done) * C, width - 2 * done,
+                                     sums + size_t(done) * C, out ? out + size_t(done) * C : nullptr, shift,
+                                     limit - done);
+    return done;
 #endif
     (void)a, (void)b, (void)width, (void)sums, (void)out, (void)shift, (void)limit;
     return 0;

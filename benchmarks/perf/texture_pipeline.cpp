@@ -117,6 +117,20 @@ void BM_mip_chain(benchmark::State& state) {
     set_bytes(state, source);
 }
 
+// The same chain without the processor's vector instructions, as other
+// processors run it.
+void BM_mip_chain_plain_code(benchmark::State& state) {
+    const image& source = image_of(int(state.range(0)), int(state.range(1)));
+    std::vector<unsigned char> chain(mip_chain_bytes(source.width, source.height, source.channels));
+    mip_chain_vector_code = false;
+    for (auto _ : state) {
+        build_mip_chain(source.pixels.data(), source.width, source.height, source.channels, chain.data());
+        benchmark::ClobberMemory();
+    }
+    mip_chain_vector_code = true;
+    set_bytes(state, source);
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
@@ -187,6 +201,7 @@ BENCHMARK(BM_scale_bilinear)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_reduce_to_limit)->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_sum_pass)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mip_chain)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_mip_chain_plain_code)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mip_chain_over_sum_pass)->Args({2048, 1024})->Args({8192, 4096})->Iterations(40)
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mip_chain_per_level)->Args({2048, 1024})->Args({8192, 4096})->Unit(benchmark::kMillisecond);
