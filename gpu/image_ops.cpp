@@ -273,6 +273,7 @@ void write_means(const Sum* sums, size_t count, const sum_level& level, unsigned
 struct chain_state {
     std::vector<sum_level> levels;
     std::vector<uint64_t> scratch;  // room for one row of any level's widest sums
+    std::vector<unsigned char> staging;  // one row of level 1's texels on their way to the chain
 };
 
 template <int C>
@@ -486,6 +487,21 @@ bool have_avx2() {
     return present && mip_chain_vector_code;
 }
 
+// Copies a row of finished level-1 texels from the cache into the chain with
+// stores that bypass the cache: the chain is written once and read only by the
+// upload, so reading its lines in before writing them would waste a third of
+// the memory traffic. Ragged ends go the ordinary way.
+void stream_row(unsigned char* to, const unsigned char* from, size_t bytes) {
+    size_t head = (16 - (reinterpret_cast<uintptr_t>(to) & 15)) & 15;
+    if (head > bytes) head = bytes;
+    std::memcpy(to, from, head);
+    size_t i = head;
+    for (; i + 16 <= bytes; i += 16)
+        _mm_stream_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    std::memcpy(to + i, from + i, bytes - i);
+}
+
 // Eight lanes at p in the lower half, eight at p + apart in the upper.
 __attribute__((target("avx2"))) inline __m256i two_groups(const uint16_t* p, size_t apart) {
     return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p))),
@@ -569,12 +585,14 @@ void build_chain(const unsigned char* level0, int width, int height, chain_state
         int done = 0;
 #if KESTROVA_X86_SIMD
         if (b && first.shift >= 0) {
-            unsigned char* out = y < first.out_height ? first.out + size_t(y) * first.out_width * C : nullptr;
+            unsigned char* row_out = y < first.out_height ? first.out + size_t(y) * first.out_width * C : nullptr;
+            unsigned char* out = row_out ? chain.staging.data() : nullptr;
             if (have_avx2()) done = sum_first_pairs_avx2<C>(a, b, width, sums, out, first.shift);
             if (have_ssse3())
                 done += sum_first_pairs_ssse3<C>(a + size_t(2 * done) * C, b + size_t(2 * done) * C, width - 2 * done,
                                                  sums + size_t(done) * C, out ? out + size_t(done) * C : nullptr,
                                                  first.shift);
+            if (row_out) stream_row(row_out, out, size_t(done) * C);
         }
 #endif
         // The rest of the row: texels from column 2 * done on.
@@ -594,6 +612,7 @@ int build_mip_chain(const unsigned char* level0, int width, int height, int chan
     chain_state state;
     state.levels.resize(static_cast<size_t>(count));
     state.scratch.resize(size_t(width) * size_t(channels) + 1);
+    state.staging.resize(size_t(width) * size_t(channels) + 16);
     unsigned char* out = chain;
     for (int L = 1; L <= count; ++L) {
         sum_level& level = state.levels[size_t(L - 1)];
@@ -628,5 +647,8 @@ int build_mip_chain(const unsigned char* level0, int width, int height, int chan
         case 3: build_chain<3>(level0, width, height, state); break;
         default: build_chain<4>(level0, width, height, state); break;
     }
+#if KESTROVA_X86_SIMD
+    _mm_sfence();  // the streamed rows are visible before the chain is used
+#endif
     return 1;
 }
