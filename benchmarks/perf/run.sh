@@ -3,6 +3,7 @@
 #   benchmarks/perf/run.sh texture       CPU work of texture creation, mip chain against one summing pass
 #   benchmarks/perf/run.sh first-frame   time to the first presented frame at 1280x720, by phase
 #   benchmarks/perf/run.sh host-cost     viewer frame time at 64x48 on a trivial shader against a minimal program
+#                                         (one renderer thread unless LP_NUM_THREADS is set)
 #   benchmarks/perf/run.sh pixel-cost    ns per pixel of the real shaders from 320x180 to 1920x1080
 #   benchmarks/perf/run.sh all
 # Builds first (Release, in build/). Window runs use a private virtual X server
@@ -74,18 +75,33 @@ first_frame() {
 }
 
 host_cost() {
-    echo "== host cost per frame, 64x48, trivial shader pair"
-    local dir
+    # One renderer thread unless set: a 64x48 frame is one tile anyway, and
+    # fewer threads to wake make the figures steadier on a shared machine.
+    local threads=${LP_NUM_THREADS:-1}
+    echo "== host cost per frame, 64x48, trivial shader pair, LP_NUM_THREADS=$threads"
+    echo "   (three rounds, each: viewer then minimal program)"
+    local dir round viewer floor
     dir=$(run_copy host)
     printf 'void main() { gl_Position = ftransform(); }\n' > "$dir/raytrace_vertex.txt"
     printf 'void main() { gl_FragColor = vec4(0.0, 0.0, 0.0, 1.0); }\n' > "$dir/raytrace.txt"
-    (cd "$dir" && with_x bash -c "./kestrova -bench 64x48 > viewer.txt 2>&1; '$bin/kestrova_floor_frame' 64x48 2 > floor.txt 2>&1")
-    local viewer floor
-    viewer=$(bench_mean "$dir/bench.txt" 4)
-    floor=$(sed -n 's/.* \([0-9.]*\) ms per frame.*/\1/p' "$dir/floor.txt")
-    echo "viewer -bench 64x48: $viewer ms per frame (mean of rows 1-4)"
-    cat "$dir/floor.txt"
-    python3 -c "print('host cost: %.4f ms per frame (%.1f us)' % ($viewer - $floor, ($viewer - $floor) * 1000))"
+    : > "$scratch/host.txt"
+    for round in 1 2 3; do
+        rm -f "$dir/bench.txt"
+        (cd "$dir" && LP_NUM_THREADS=$threads with_x bash -c \
+            "./kestrova -bench 64x48 > viewer.txt 2>&1; '$bin/kestrova_floor_frame' 64x48 2 > floor.txt 2>&1")
+        viewer=$(bench_mean "$dir/bench.txt" 4)
+        floor=$(sed -n 's/.* \([0-9.]*\) ms per frame.*/\1/p' "$dir/floor.txt")
+        echo "round $round: viewer $viewer ms per frame (mean of bench.txt rows 1-4), minimal program $floor ms"
+        echo "$viewer $floor" >> "$scratch/host.txt"
+    done
+    python3 - "$scratch/host.txt" <<'PY'
+import statistics, sys
+pairs = [tuple(map(float, line.split())) for line in open(sys.argv[1]) if line.strip()]
+v = statistics.median(p[0] for p in pairs)
+f = statistics.median(p[1] for p in pairs)
+d = statistics.median(p[0] - p[1] for p in pairs)
+print("medians: viewer %.3f ms, minimal program %.3f ms, host cost %.3f ms per frame" % (v, f, d))
+PY
 }
 
 pixel_cost() {
