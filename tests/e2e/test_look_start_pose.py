@@ -1,0 +1,58 @@
+"""At the start pose the viewer draws the night scene: auroral curtains (green
+dominant, some red) above the horizon, and warm city lights on the dark
+ground below it. Probed on a small window, with tolerances."""
+import os
+import time
+
+import kestrova_e2e as e2e
+
+W, H = 160, 90
+
+
+def pixel(pixels, x, y):
+    i = (y * W + x) * 3
+    return pixels[i], pixels[i + 1], pixels[i + 2]
+
+
+def region(pixels, x0, y0, x1, y1):
+    return [pixel(pixels, x, y) for y in range(y0, y1) for x in range(x0, x1)]
+
+
+def is_aurora(p):
+    r, g, b = p
+    return g >= 40 and g > r + 10 and g > b + 20
+
+
+def is_city_light(p):
+    r, g, b = p
+    return r >= 25 and r > g >= b and r > b + 12
+
+
+args = e2e.options()
+with e2e.xserver() as server:
+    folder = e2e.scratch(args)
+    app = e2e.viewer(server, folder, ["%dx%d" % (W, H)])
+    try:
+        e2e.check(app.wait_for("Reading texture 'tex/deposition.bmp'.", 120), "textures were not loaded")
+        app.window()
+        time.sleep(3)  # a few frames after the first, slow one
+        magic, width, height, _, pixels = app.screenshot(os.path.join(folder, "frame.png"))
+    finally:
+        app.stop()
+    e2e.check((width, height) == (W, H), "window is %dx%d" % (width, height))
+
+    # The horizon crosses the frame about a quarter of the way up; curtains
+    # fill the upper right, the night ground the bottom.
+    sky = region(pixels, W // 2, 0, W, H // 2)          # upper right: the curtains
+    ground = region(pixels, 0, H * 4 // 5, W, H)        # bottom fifth: the planet at night
+    aurora = sum(1 for p in sky if is_aurora(p))
+    reds = sum(1 for p in sky if p[0] > p[1] and p[0] >= 25)
+    lights = sum(1 for p in ground if is_city_light(p))
+    mean_ground = sum(sum(p) for p in ground) / (3.0 * len(ground))
+    print("aurora pixels %d of %d, reddish %d, city-light pixels %d of %d, ground mean %.1f"
+          % (aurora, len(sky), reds, lights, len(ground), mean_ground))
+    e2e.check(aurora >= len(sky) // 10, "too few aurora-green pixels above the horizon: %d" % aurora)
+    e2e.check(reds >= 5, "no red tops in the curtains above the horizon: %d" % reds)
+    e2e.check(lights >= 3, "no city lights below the horizon: %d" % lights)
+    e2e.check(mean_ground < 40, "the ground is not dark: mean %.1f" % mean_ground)
+print("ok")
