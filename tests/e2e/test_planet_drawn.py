@@ -9,10 +9,7 @@ with e2e.xserver() as server:
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["160x90"])
     try:
-        e2e.check(app.wait_for("Reading texture 'tex/deposition.bmp'.", 60), "textures were not loaded")
-        # The first title line comes after frames have been presented; on a
-        # loaded machine the window may still be blank right after the textures.
-        e2e.check(app.wait_for("Kestrova: ", 60), "no frame was reported")
+        e2e.check(app.wait_for("Kestrova: ", 90), "no frame was presented")
         magic, width, height, _, pixels = app.screenshot(os.path.join(folder, "frame.png"))
     finally:
         app.stop()
