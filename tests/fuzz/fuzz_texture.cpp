@@ -1,11 +1,13 @@
 // Fuzz target: a texture file's bytes through the header guard, the SOIL
 // decoder and the CPU side of texture creation (level 0: flip, power-of-two
-// resampling, reduction to the size limit; then the mip chain), in the order
-// create_texture runs them, without a GL context.
+// resampling, reduction to the size limit; then the mip chain, checked level
+// by level against plain block averages), in the order create_texture runs
+// them, without a GL context.
 #include <SOIL/SOIL.h>
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "image_ops.h"
 #include "texture_guard.h"
@@ -19,24 +21,35 @@ unsigned char* allocate(int width, int height, int channels) {
     return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
 }
 
-void texture_cpu_side(const unsigned char* pixels, int width, int height, int channels, int max_size) {
+void texture_cpu_side(const unsigned char* pixels, int width, int height, int channels, int max_size,
+                      bool vector_code) {
     unsigned char* work = make_level_zero(pixels, width, height, channels, max_size, &width, &height);
     if (!work) return;
     if (width < 1 || height < 1 || width > max_size || height > max_size ||
         width != next_power_of_two(width) || height != next_power_of_two(height))
         __builtin_trap();
-    int level_width = mip_level_side(width, 1);
-    int level_height = mip_level_side(height, 1);
-    unsigned char* level = allocate(level_width, level_height, channels);
-    int levels = 0;
-    for (int L = 1; (1LL << L) <= width || (1LL << L) <= height; ++L) {
-        // Each level must fit the one buffer sized for level 1.
-        if (mip_level_side(width, L) > level_width || mip_level_side(height, L) > level_height) __builtin_trap();
+
+    // The one-pass chain, in the vector or the plain form, must hold exactly
+    // what averaging each level straight from level 0 gives.
+    size_t chain_bytes = mip_chain_bytes(width, height, channels);
+    unsigned char* chain = static_cast<unsigned char*>(std::malloc(chain_bytes > 0 ? chain_bytes : 1));
+    mip_chain_vector_code = vector_code;
+    int levels = mip_level_count(width, height);
+    if (levels > 0 && !build_mip_chain(work, width, height, channels, chain)) __builtin_trap();
+    unsigned char* level = allocate(mip_level_side(width, 1), mip_level_side(height, 1), channels);
+    size_t offset = 0;
+    for (int L = 1; L <= levels; ++L) {
+        int level_width = mip_chain_side(width, L), level_height = mip_chain_side(height, L);
+        size_t bytes = size_t(level_width) * size_t(level_height) * size_t(channels);
+        if (level_width != mip_level_side(width, L) || level_height != mip_level_side(height, L)) __builtin_trap();
+        if (offset + bytes > chain_bytes) __builtin_trap();
         if (!average_blocks(work, width, height, channels, level, 1 << L, 1 << L)) __builtin_trap();
-        ++levels;
+        if (std::memcmp(level, chain + offset, bytes) != 0) __builtin_trap();
+        offset += bytes;
     }
-    if (levels != mip_level_count(width, height)) __builtin_trap();
+    if (offset != chain_bytes) __builtin_trap();
     std::free(level);
+    std::free(chain);
     std::free(work);
 }
 
@@ -55,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (channels >= 1 && channels <= 4) {
         // A small driver limit makes the reduction step run too.
         int max_size = 1 << (3 + data[size - 1] % 8);
-        texture_cpu_side(pixels, width, height, channels, max_size);
+        texture_cpu_side(pixels, width, height, channels, max_size, (data[size - 1] & 0x80) == 0);
     }
     SOIL_free_image_data(pixels);
     return 0;
