@@ -402,11 +402,11 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i) {
         unsigned char r = to_byte(255.0 * m.brightness[i]);
         rgb[i * 3] = r;
-        rgb[i * 3 + 1] = to_byte(r * double(m.energy[i]));
-        rgb[i * 3 + 2] = 0;  // the distance, once it is known
+        rgb[i * 3 + 2] = to_byte(r * double(m.energy[i]));
+        rgb[i * 3 + 1] = 0;  // the distance, once it is known (green: the most precise channel)
     }
     std::string aurora_path = dir + "/aurora.jpg";
-    const int aurora_quality = 100;  // blue holds the distance (below): keep its decode error small
+    const int aurora_quality = 100;  // green holds the distance (below): keep its decode error small
     if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", aurora_path.c_str());
         return 1;
@@ -424,7 +424,7 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i)
         mask[i] = decoded[i * 3] >= curtain_mask_threshold || rgb[i * 3] >= curtain_mask_threshold;
 
-    // The same distance goes into the map's blue channel, so that one lookup
+    // The same distance goes into the map's green channel, so that one lookup
     // per march step gives both the curtain and the room to jump. Writing it
     // changes how R decodes a little near curtain edges, so the mask takes in
     // what the new file decodes as emitting and the field is built again,
@@ -434,7 +434,7 @@ int main(int argc, char** argv) {
         std::vector<float> texels = distance_field::transform(mask, map_size, map_size);
         for (size_t i = 0; i < n; ++i) {
             distance[i] = (unsigned char)std::min(255.0, std::floor(texels[i] * map_km_per_texel / km_per_level));
-            rgb[i * 3 + 2] = distance[i];
+            rgb[i * 3 + 1] = distance[i];
         }
         if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality) ||
             !read_jpeg(aurora_path, decoded, w, h, c) || w != map_size || h != map_size || c != 3) {
@@ -449,13 +449,13 @@ int main(int argc, char** argv) {
             std::printf("kestrova_texgen: %zu texels outside the curtains decode as emitting\n", stray);
             return 1;
         }
-        // Only texels that emit join: the faint decode noise that blue adds
+        // Only texels that emit join: the faint decode noise that the field adds
         // far from any curtain stays below the threshold and must not count.
         for (size_t i = 0; i < n; ++i)
             if (decoded[i * 3] >= emission_threshold) mask[i] = 1;
     }
     int worst_map = 0;
-    for (size_t i = 0; i < n; ++i) worst_map = std::max(worst_map, int(decoded[i * 3 + 2]) - int(distance[i]));
+    for (size_t i = 0; i < n; ++i) worst_map = std::max(worst_map, int(decoded[i * 3 + 1]) - int(distance[i]));
     size_t curtain_texels = 0;
     for (size_t i = 0; i < n; ++i) curtain_texels += mask[i];
 
@@ -498,7 +498,7 @@ int main(int argc, char** argv) {
         std::printf("kestrova_texgen: cannot write '%s'\n", argv[2]);
         return 1;
     }
-    std::printf("kestrova_texgen: %zu curtain texels of %zu, distance decode error %d levels (map blue %d), "
+    std::printf("kestrova_texgen: %zu curtain texels of %zu, distance decode error %d levels (map green %d), "
                 "margin %.1f km\n", curtain_texels, n, worst, worst_map, margin_km);
     return 0;
 }

@@ -92,13 +92,13 @@ TEST(look_textures, distance_field_never_overstates_the_empty_space) {
 
     // The shader jumps (decoded level * km per level - margin); emission reaches
     // one texel diagonal past an emitting texel centre. The field lives in the
-    // distance file and again in the map's blue channel, which the march reads.
+    // distance file and again in the map's green channel, which the march reads.
     double footprint = std::sqrt(2.0) * map_km_per_texel;
     struct source {
         const char* name;
         const image* im;
         int channel;
-    } sources[] = {{"aurora_distance.jpg", &distance, 0}, {"aurora.jpg blue", &aurora, 2}};
+    } sources[] = {{"aurora_distance.jpg", &distance, 0}, {"aurora.jpg green", &aurora, 1}};
     for (const source& s : sources) {
         size_t violations = 0, empty_far = 0;
         double worst = -1e9;
