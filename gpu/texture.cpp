@@ -19,10 +19,6 @@ GLenum pixel_format(int channels) {
     }
 }
 
-unsigned char* allocate(int width, int height, int channels) {
-    return static_cast<unsigned char*>(std::malloc(size_t(width) * size_t(height) * size_t(channels)));
-}
-
 }  // namespace
 
 GLuint create_texture(const unsigned char* pixels, int width, int height, int channels,
@@ -49,24 +45,27 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     glBindTexture(GL_TEXTURE_2D, name);
     glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, work);
 
-    int level_width = mip_level_side(width, 1);
-    int level_height = mip_level_side(height, 1);
-    unsigned char* level = allocate(level_width, level_height, channels);
-    if (!level) {
+    // Every level is the rounded mean of a 2^L x 2^L block of level 0, all of
+    // them made in one pass over level 0. Level 0 is a power of two on both
+    // sides here, so the chain's level sizes are the halved-and-rounded-up ones.
+    size_t chain_bytes = mip_chain_bytes(width, height, channels);
+    unsigned char* chain = static_cast<unsigned char*>(std::malloc(chain_bytes > 0 ? chain_bytes : 1));
+    if (!chain) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
         glDeleteTextures(1, &name);
         std::free(work);
         return 0;
     }
-    // Each level is averaged straight from level 0 over 2^L x 2^L blocks.
-    for (int L = 1; (1LL << L) <= width || (1LL << L) <= height; ++L) {
-        average_blocks(work, width, height, channels, level, 1 << L, 1 << L);
+    build_mip_chain(work, width, height, channels, chain);
+    const unsigned char* level = chain;
+    for (int L = 1; L <= mip_level_count(width, height); ++L) {
+        int level_width = mip_chain_side(width, L);
+        int level_height = mip_chain_side(height, L);
         glTexImage2D(GL_TEXTURE_2D, L, internal_format, level_width, level_height, 0, format,
                      GL_UNSIGNED_BYTE, level);
-        level_width = (level_width + 1) / 2;
-        level_height = (level_height + 1) / 2;
+        level += size_t(level_width) * size_t(level_height) * size_t(channels);
     }
-    std::free(level);
+    std::free(chain);
 
     glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
 
