@@ -24,8 +24,10 @@ constexpr double map_half_extent = 0.6427876;  // sin(40 degrees)
 // Map-plane distance per texel in km (a lower bound of the true distance).
 constexpr double map_km_per_texel = 2.0 * map_half_extent * earth_radius_km / map_size;
 
-// aurora.jpg: R = brightness (0..255); G = R * energy code; B = R * phase,
-// so both vanish where R does and bilinear filtering weights them by R.
+// aurora.jpg: R = brightness (0..255); G = the distance level of
+// aurora_distance.jpg, so one lookup serves both emission and skipping;
+// B = R * energy code, so it vanishes where R does and bilinear filtering
+// weights it by R.
 // Decoded R below this many levels counts as no emission anywhere.
 constexpr int emission_threshold = 4;
 // Texels that the distance field treats as curtain: decoded R at or above this.

@@ -402,11 +402,12 @@ int main(int argc, char** argv) {
     for (size_t i = 0; i < n; ++i) {
         unsigned char r = to_byte(255.0 * m.brightness[i]);
         rgb[i * 3] = r;
-        rgb[i * 3 + 1] = to_byte(r * double(m.energy[i]));
-        rgb[i * 3 + 2] = to_byte(r * double(m.phase[i]));
+        rgb[i * 3 + 2] = to_byte(r * double(m.energy[i]));
+        rgb[i * 3 + 1] = 0;  // the distance, once it is known (green: the most precise channel)
     }
     std::string aurora_path = dir + "/aurora.jpg";
-    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, 95)) {
+    const int aurora_quality = 100;  // green holds the distance (below): keep its decode error small
+    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", aurora_path.c_str());
         return 1;
     }
@@ -420,15 +421,45 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::vector<unsigned char> mask(n);
-    size_t curtain_texels = 0;
-    for (size_t i = 0; i < n; ++i) {
-        mask[i] = decoded[i * 3] >= curtain_mask_threshold || rgb[i * 3] >= curtain_mask_threshold;
-        curtain_texels += mask[i];
-    }
-    std::vector<float> texels = distance_field::transform(mask, map_size, map_size);
-    std::vector<unsigned char> distance(n);
     for (size_t i = 0; i < n; ++i)
-        distance[i] = (unsigned char)std::min(255.0, std::floor(texels[i] * map_km_per_texel / km_per_level));
+        mask[i] = decoded[i * 3] >= curtain_mask_threshold || rgb[i * 3] >= curtain_mask_threshold;
+
+    // The same distance goes into the map's green channel, so that one lookup
+    // per march step gives both the curtain and the room to jump. Writing it
+    // changes how R decodes a little near curtain edges, so the mask takes in
+    // what the new file decodes as emitting and the field is built again,
+    // until the file agrees with the field it holds.
+    std::vector<unsigned char> distance(n);
+    for (int round = 0;; ++round) {
+        std::vector<float> texels = distance_field::transform(mask, map_size, map_size);
+        for (size_t i = 0; i < n; ++i) {
+            distance[i] = (unsigned char)std::min(255.0, std::floor(texels[i] * map_km_per_texel / km_per_level));
+            rgb[i * 3 + 1] = distance[i];
+        }
+        if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality) ||
+            !read_jpeg(aurora_path, decoded, w, h, c) || w != map_size || h != map_size || c != 3) {
+            std::printf("kestrova_texgen: cannot rewrite '%s'\n", aurora_path.c_str());
+            return 1;
+        }
+        // Settled when nothing outside the mask decodes bright enough to emit.
+        size_t stray = 0;
+        for (size_t i = 0; i < n; ++i) stray += !mask[i] && decoded[i * 3] >= emission_threshold;
+        if (stray == 0) break;
+        if (round == 12) {
+            std::printf("kestrova_texgen: %zu texels outside the curtains decode as emitting\n", stray);
+            return 1;
+        }
+        // Only texels that emit join: the faint decode noise that the field adds
+        // far from any curtain stays below the threshold and must not count.
+        for (size_t i = 0; i < n; ++i)
+            if (decoded[i * 3] >= emission_threshold) mask[i] = 1;
+    }
+    int worst_map = 0;
+    for (size_t i = 0; i < n; ++i) worst_map = std::max(worst_map, int(decoded[i * 3 + 1]) - int(distance[i]));
+    size_t curtain_texels = 0;
+    for (size_t i = 0; i < n; ++i) curtain_texels += mask[i];
+
+    // The separate distance file holds the same field.
     std::string distance_path = dir + "/aurora_distance.jpg";
     if (!write_jpeg(distance_path, distance.data(), map_size, map_size, 1, 98)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", distance_path.c_str());
@@ -441,11 +472,12 @@ int main(int argc, char** argv) {
     }
     int worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, int(decoded_distance[i]) - int(distance[i]));
+    int worst_both = std::max(worst, worst_map);
     // Bilinear emission reaches one texel diagonal past a curtain texel; a
     // bilinear distance may read up to half a diagonal more than at the point
     // (the distance is 1-Lipschitz); one more level covers a decoder that
     // rounds differently.
-    double margin_km = (worst + 1) * km_per_level + 1.5 * std::sqrt(2.0) * map_km_per_texel;
+    double margin_km = (worst_both + 1) * km_per_level + 1.5 * std::sqrt(2.0) * map_km_per_texel;
 
     // No texel away from a curtain may decode bright enough to emit.
     size_t stray = 0;
@@ -462,11 +494,11 @@ int main(int argc, char** argv) {
         std::printf("kestrova_texgen: cannot write '%s'\n", table_path.c_str());
         return 1;
     }
-    if (!write_include(argv[2], frame, margin_km, worst)) {
+    if (!write_include(argv[2], frame, margin_km, worst_both)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", argv[2]);
         return 1;
     }
-    std::printf("kestrova_texgen: %zu curtain texels of %zu, distance decode error %d levels, margin %.1f km\n",
-                curtain_texels, n, worst, margin_km);
+    std::printf("kestrova_texgen: %zu curtain texels of %zu, distance decode error %d levels (map green %d), "
+                "margin %.1f km\n", curtain_texels, n, worst, worst_map, margin_km);
     return 0;
 }

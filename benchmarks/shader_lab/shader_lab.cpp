@@ -222,14 +222,18 @@ int main(int argc, char** argv) {
     std::string only;
     std::string defines;  // prepended to the real-time program, to try settings
     int frames = 15;
+    bool compare = true;              // -no-reference: timing only
+    std::string fragment = "raytrace.txt";  // -fragment: another top file to time
     for (int i = 1; i < argc; ++i) {
         if (std::sscanf(argv[i], "%dx%d", &width, &height) == 2) continue;
         if (!std::strcmp(argv[i], "-images") && i + 1 < argc) image_dir = argv[++i];
         else if (!std::strcmp(argv[i], "-pose") && i + 1 < argc) only = argv[++i];
         else if (!std::strcmp(argv[i], "-frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-fragment") && i + 1 < argc) fragment = argv[++i];
+        else if (!std::strcmp(argv[i], "-no-reference")) compare = false;
         else if (!std::strcmp(argv[i], "-define") && i + 1 < argc) defines += std::string("#define ") + argv[++i] + "\n";
         else {
-            std::printf("usage: kestrova_shader_lab [WxH] [-images DIR] [-pose NAME] [-frames N] [-define \"NAME VALUE\"]...\n");
+            std::printf("usage: kestrova_shader_lab [WxH] [-images DIR] [-pose NAME] [-frames N] [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n");
             return 2;
         }
     }
@@ -241,13 +245,13 @@ int main(int argc, char** argv) {
     std::string vertex = read_shader_file("raytrace_vertex.txt");
     GLhandleARB realtime = 0;
     if (defines.empty()) {
-        realtime = build_program_from_files("raytrace_vertex.txt", "raytrace.txt");
+        realtime = build_program_from_files("raytrace_vertex.txt", fragment.c_str());
     } else {
-        std::string source = defines + read_shader_file("raytrace.txt");
+        std::string source = defines + read_shader_file(fragment.c_str());
         realtime = build_program(vertex.c_str(), source.c_str());
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");
-    GLhandleARB reference = build_program(vertex.c_str(), reference_source.c_str());
+    GLhandleARB reference = compare ? build_program(vertex.c_str(), reference_source.c_str()) : 0;
     GLhandleARB floor_program = build_program(vertex.c_str(), floor_fragment);
     load_planet_textures();
 
@@ -263,17 +267,20 @@ int main(int argc, char** argv) {
         draw(realtime, p);
         glFinish();
         std::vector<unsigned char> image = read_frame();
-        draw(reference, p);
-        glFinish();
-        std::vector<unsigned char> truth = read_frame();
+        std::vector<unsigned char> truth = image;
+        if (compare) {
+            draw(reference, p);
+            glFinish();
+            truth = read_frame();
+        }
         double coverage = 0.0;
-        double psnr = block_psnr(image, truth, coverage);
+        double psnr = compare ? block_psnr(image, truth, coverage) : 0.0;
         std::printf("| %s | %.2f | %.2f | %.2f | %.1f | %.0f%% |\n", p.title, ns, floor_ns, ns / floor_ns, psnr,
                     coverage * 100.0);
         std::fflush(stdout);
         if (!image_dir.empty()) {
             write_png(image, image_dir + "/look_" + p.name + ".png");
-            write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
+            if (compare) write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
         }
     }
     return 0;

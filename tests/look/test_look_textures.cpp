@@ -91,20 +91,29 @@ TEST(look_textures, distance_field_never_overstates_the_empty_space) {
     std::vector<float> truth = distance_field::transform(emitting, map_size, map_size);
 
     // The shader jumps (decoded level * km per level - margin); emission reaches
-    // one texel diagonal past an emitting texel centre.
+    // one texel diagonal past an emitting texel centre. The field lives in the
+    // distance file and again in the map's green channel, which the march reads.
     double footprint = std::sqrt(2.0) * map_km_per_texel;
-    size_t violations = 0, empty_far = 0;
-    double worst = -1e9;
-    for (size_t i = 0; i < n; ++i) {
-        double jump = distance.pixels[i] * km_per_level - margin;
-        double room = truth[i] * map_km_per_texel - footprint;
-        if (jump > room) ++violations;
-        worst = std::max(worst, jump - room);
-        empty_far += distance.pixels[i] >= 100;
+    struct source {
+        const char* name;
+        const image* im;
+        int channel;
+    } sources[] = {{"aurora_distance.jpg", &distance, 0}, {"aurora.jpg green", &aurora, 1}};
+    for (const source& s : sources) {
+        size_t violations = 0, empty_far = 0;
+        double worst = -1e9;
+        for (size_t i = 0; i < n; ++i) {
+            int level = s.im->pixels[i * s.im->channels + s.channel];
+            double jump = level * km_per_level - margin;
+            double room = truth[i] * map_km_per_texel - footprint;
+            if (jump > room) ++violations;
+            worst = std::max(worst, jump - room);
+            empty_far += level >= 100;
+        }
+        EXPECT_EQ(violations, 0u) << s.name << ": worst overstatement " << worst << " km";
+        // And it is useful: most of the map lets the march jump 200 km or more.
+        EXPECT_GT(empty_far, n / 2) << s.name;
     }
-    EXPECT_EQ(violations, 0u) << "worst overstatement " << worst << " km";
-    // And it is useful: most of the map lets the march jump 200 km or more.
-    EXPECT_GT(empty_far, n / 2);
 }
 
 TEST(look_textures, map_edge_is_empty) {
