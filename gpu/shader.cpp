@@ -18,6 +18,12 @@ struct file_id {
 // Files being read right now, outermost first: a file met again is a cycle.
 std::vector<file_id> include_stack;
 
+// Bytes of expanded text so far, and whether the cap was reached: a few small
+// files that each include the next many times would otherwise expand without
+// bound.
+size_t expanded_bytes = 0;
+bool too_large = false;
+
 bool on_include_stack(const file_id& id) {
     for (const file_id& open : include_stack)
         if (open.device == id.device && open.inode == id.inode) return true;
@@ -37,6 +43,11 @@ bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& ha
         return false;
     }
     if (have_id) id = file_id{info.st_dev, info.st_ino};
+    if (have_id && info.st_size > off_t(max_shader_text_bytes)) {
+        std::fclose(file);
+        too_large = true;
+        return true;
+    }
     char chunk[65536];
     size_t count;
     while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
@@ -49,6 +60,7 @@ std::string read_nested(const char* path) {
     file_id id{0, 0};
     bool have_id = false;
     if (!read_whole_file(path, bytes, id, have_id)) return std::string("Cannot open file ") + path;
+    if (too_large) return std::string();
     if (have_id && on_include_stack(id)) return std::string("Include cycle at file ") + path;
     if (int(include_stack.size()) >= max_include_depth)
         return std::string("Includes nested too deep at file ") + path;
@@ -76,7 +88,13 @@ std::string read_nested(const char* path) {
             std::string name = line.substr(open_quote + 1, close_quote - open_quote - 1);
             std::printf("Including file '%s'\n", name.c_str());
             text += read_nested(name.c_str());
+            if (too_large) break;
         } else {
+            expanded_bytes += line.size() + 1;
+            if (expanded_bytes > max_shader_text_bytes) {
+                too_large = true;
+                break;
+            }
             text += line;
             text += '\n';
         }
@@ -89,7 +107,13 @@ std::string read_nested(const char* path) {
 
 std::string read_shader_file(const char* path) {
     include_stack.clear();
-    return read_nested(path);
+    expanded_bytes = 0;
+    too_large = false;
+    std::string text = read_nested(path);
+    if (too_large)
+        return std::string("Shader text too large at file ") + path + ": more than " +
+               std::to_string(max_shader_text_bytes) + " bytes with its includes";
+    return text;
 }
 
 void fatal_error(const std::string& message) {

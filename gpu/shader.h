@@ -5,6 +5,7 @@
 
 #include <GL/glew.h>
 
+#include <cstddef>
 #include <string>
 
 GLhandleARB build_program_from_files(const char* vertex_file, const char* fragment_file);
@@ -21,3 +22,7 @@ std::string read_shader_file(const char* path);
 
 // Include nesting deeper than this ends with an error text, not a stack overflow.
 constexpr int max_include_depth = 1000;
+
+// Expanded text beyond this many bytes (includes counted) replaces the whole
+// result with an error text, so includes that multiply cannot exhaust memory.
+constexpr size_t max_shader_text_bytes = size_t(64) << 20;

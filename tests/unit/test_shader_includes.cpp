@@ -170,4 +170,35 @@ TEST_F(scratch_folder, deep_nesting_ends_in_an_error_text) {
     EXPECT_EQ(console.find("f" + std::to_string(max_include_depth + 1) + ".txt"), std::string::npos);
 }
 
+TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
+    // Each file includes the next 64 times: six 1 KB files would expand to
+    // some 64^5 KB, far past the cap, without any cycle.
+    const std::string block(1000, 'x');
+    for (int i = 0; i < 6; ++i) {
+        std::string body = block + "\n";
+        if (i < 5)
+            for (int k = 0; k < 64; ++k) body += "#include \"m" + std::to_string(i + 1) + ".txt\"\n";
+        write("m" + std::to_string(i) + ".txt", body);
+    }
+    testing::internal::CaptureStdout();
+    std::string text = read_shader_file("m0.txt");
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(text, "Shader text too large at file m0.txt: more than " +
+                        std::to_string(max_shader_text_bytes) + " bytes with its includes");
+
+    // A single file above the cap is refused without being read whole.
+    FILE* big = std::fopen("big.txt", "wb");
+    ASSERT_NE(big, nullptr);
+    ASSERT_EQ(fseeko(big, off_t(max_shader_text_bytes) + 1, SEEK_SET), 0);
+    std::fputc('\n', big);
+    std::fclose(big);
+    write("top.txt", "a\n#include \"big.txt\"\nb\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console).rfind("Shader text too large at file top.txt", 0), 0u);
+
+    // The next read starts from a clean count.
+    write("small.txt", "small\n");
+    EXPECT_EQ(read("small.txt", &console), "small\n");
+}
+
 }  // namespace
