@@ -23,3 +23,24 @@ startup_options parse_arguments(int argc, char** argv) {
     }
     return options;
 }
+
+namespace {
+
+int limit_side(int side) {
+    if (side <= 0) return side;
+    if (side < min_window_side) return min_window_side;
+    if (side > max_window_side) return max_window_side;
+    return side;
+}
+
+}  // namespace
+
+void limit_window_size(startup_options& options) {
+    int width = limit_side(options.width);
+    int height = limit_side(options.height);
+    if (width == options.width && height == options.height) return;
+    std::printf("Window size %dx%d is not supported; using %dx%d\n", options.width, options.height,
+                width, height);
+    options.width = width;
+    options.height = height;
+}

@@ -1,4 +1,6 @@
 // Process entry: command line, the window, the start pose, the main loop.
+#include <malloc.h>
+
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 
@@ -9,8 +11,14 @@
 #include "input.h"
 
 int main(int argc, char** argv) {
+    // The software renderer's threads allocate and free as the view changes;
+    // with an arena per thread glibc keeps freed memory per arena and the
+    // resident size creeps while flying. One shared arena keeps it flat, at
+    // no measurable cost in frame rate.
+    mallopt(M_ARENA_MAX, 1);
     glutInit(&argc, argv);
     startup_options options = parse_arguments(argc, argv);
+    limit_window_size(options);
     run_mode = options.run_mode;
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);

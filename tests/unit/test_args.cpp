@@ -58,4 +58,37 @@ TEST(parse_arguments, table) {
     }
 }
 
+TEST(limit_window_size, table) {
+    struct size_case {
+        int width, height, limited_width, limited_height;
+        bool message;
+    };
+    const size_case cases[] = {
+        {1280, 720, 1280, 720, false},
+        {2, 2, 2, 2, false},
+        {16384, 16384, 16384, 16384, false},
+        {1, 1, 2, 2, true},
+        {1, 480, 2, 480, true},
+        {100000, 100000, 16384, 16384, true},
+        {0, 0, 0, 0, false},      // the toolkit's own size
+        {-5, -5, -5, -5, false},
+        {-5, 1, -5, 2, true},
+    };
+    for (const size_case& c : cases) {
+        startup_options options;
+        options.width = c.width;
+        options.height = c.height;
+        testing::internal::CaptureStdout();
+        limit_window_size(options);
+        std::fflush(stdout);
+        std::string console = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(options.width, c.limited_width) << c.width << "x" << c.height;
+        EXPECT_EQ(options.height, c.limited_height) << c.width << "x" << c.height;
+        std::string expected = "Window size " + std::to_string(c.width) + "x" + std::to_string(c.height) +
+                               " is not supported; using " + std::to_string(c.limited_width) + "x" +
+                               std::to_string(c.limited_height) + "\n";
+        EXPECT_EQ(console, c.message ? expected : "") << c.width << "x" << c.height;
+    }
+}
+
 }  // namespace
