@@ -78,7 +78,7 @@ def main():
     total = sum(w for w, _ in weights) or 1.0
 
     class run_args:
-        run_dir = options.run_dir
+        run_dir = os.path.abspath(options.run_dir)
     folder = e2e.scratch(run_args)
     images_seen = set()
     samples = []  # (seconds since start, kB)
