@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "proxy_pass.h"
 #include "shader.h"
 #include "texture.h"
 
@@ -56,29 +57,12 @@ void first_frame() {
     // The render pass from the start pose, presented.
     t = clock_type::now();
     int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-    glEnable(GL_DEPTH_TEST);
-    glEnable(GL_BLEND);
-    glClearColor(0.4f, 0.5f, 0.7f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(70.0, double(width) / height, 0.1, 1000.0);
-    const float camera[3] = {-0.467287f, -0.223999f, 0.868115f};
-    const float back[3] = {0.177043f, -0.919557f, -0.350815f};
-    gluLookAt(camera[0], camera[1], camera[2], camera[0] - back[0], camera[1] - back[1], camera[2] - back[2],
-              camera[0], camera[1], camera[2]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    begin_start_pose_pass(width, height);
     glUseProgramObjectARB(program);
-    glUniform3fvARB(glGetUniformLocationARB(program, "C"), 1, camera);
+    glUniform3fvARB(glGetUniformLocationARB(program, "C"), 1, start_camera);
     for (int n = 1; n <= 4; ++n) glUniform1iARB(glGetUniformLocationARB(program, planet_textures[n - 1].sampler), n);
     glUniform1fARB(glGetUniformLocationARB(program, "time_uniform"), float(glutGet(GLUT_ELAPSED_TIME) * 0.001));
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glutSolidSphere(200.0, 3, 3);
-    glUseProgramObjectARB(0);
+    draw_proxy_sphere();
     glutSwapBuffers();
     glFinish();
     double pass_ms = ms_since(t);

@@ -14,6 +14,8 @@
 #include <sstream>
 #include <string>
 
+#include "proxy_pass.h"
+
 namespace {
 
 using clock_type = std::chrono::steady_clock;
@@ -47,27 +49,9 @@ GLhandleARB compile(GLenum type, const char* path) {
 
 void draw() {
     int width = glutGet(GLUT_WINDOW_WIDTH), height = glutGet(GLUT_WINDOW_HEIGHT);
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_BLEND);
-    glClearColor(0.4f, 0.5f, 0.7f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(70.0, double(width) / height, 0.1, 1000.0);
-    const float camera[3] = {-0.467287f, -0.223999f, 0.868115f};
-    const float back[3] = {0.177043f, -0.919557f, -0.350815f};
-    gluLookAt(camera[0], camera[1], camera[2], camera[0] - back[0], camera[1] - back[1], camera[2] - back[2],
-              camera[0], camera[1], camera[2]);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    begin_start_pose_pass(width, height);
     glUseProgramObjectARB(program);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glutSolidSphere(200.0, 3, 3);
-    glUseProgramObjectARB(0);
+    draw_proxy_sphere();
     glutPostRedisplay();
     glutSwapBuffers();
 

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "proxy_pass.h"
 #include "shader.h"
 #include "texture.h"
 
@@ -117,30 +118,18 @@ void load_planet_textures() {
 
 // One pass as the viewer draws it.
 void draw(GLhandleARB program, const pose& p) {
-    glEnable(GL_DEPTH_TEST);
-    glDepthMask(GL_TRUE);
-    glEnable(GL_BLEND);
-    glClearColor(0.4f, 0.5f, 0.7f, 0.0f);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-    glViewport(0, 0, width, height);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    gluPerspective(70.0, double(width) / height, 0.1, 1000.0);
     dvec centre = p.eye + p.forward;
-    gluLookAt(p.eye.x, p.eye.y, p.eye.z, centre.x, centre.y, centre.z, p.up.x, p.up.y, p.up.z);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
+    const double eye3[3] = {p.eye.x, p.eye.y, p.eye.z};
+    const double centre3[3] = {centre.x, centre.y, centre.z};
+    const double up3[3] = {p.up.x, p.up.y, p.up.z};
+    begin_proxy_pass(width, height, eye3, centre3, up3);
     glUseProgramObjectARB(program);
     float c[3] = {float(p.eye.x), float(p.eye.y), float(p.eye.z)};
     glUniform3fvARB(glGetUniformLocationARB(program, "C"), 1, c);
     const char* samplers[5] = {nullptr, "nightearthtex", "auroratex", "auroradistance", "auroradeposition"};
     for (int n = 1; n <= 4; ++n) glUniform1iARB(glGetUniformLocationARB(program, samplers[n]), n);
     glUniform1fARB(glGetUniformLocationARB(program, "time_uniform"), fixed_time);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_FRONT);
-    glBlendFunc(GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glutSolidSphere(200.0, 3, 3);
-    glUseProgramObjectARB(0);
+    draw_proxy_sphere();
 }
 
 double seconds_now() {
