@@ -384,6 +384,21 @@ __attribute__((target("ssse3"))) int sum_first_pairs_ssse3(const unsigned char* 
     return x;
 }
 
+// Byte shuffles that pick, for each of the first lanes_out 16-bit lanes, the
+// left and the right texel of a pair of channel C texels; unused lanes read 0.
+template <int C>
+void pair_shuffle_orders(int lanes_out, signed char left_order[16], signed char right_order[16]) {
+    for (int j = 0; j < 8; ++j) {
+        int p = j / C, k = j % C;
+        bool used = j < lanes_out;
+        int left = 2 * p * C + k, right = left + C;
+        left_order[2 * j] = used ? (signed char)(2 * left) : (signed char)-128;
+        left_order[2 * j + 1] = used ? (signed char)(2 * left + 1) : (signed char)-128;
+        right_order[2 * j] = used ? (signed char)(2 * right) : (signed char)-128;
+        right_order[2 * j + 1] = used ? (signed char)(2 * right + 1) : (signed char)-128;
+    }
+}
+
 // Levels whose sums fit in 16 bits from the rows of the level below, the same
 // way: add the two rows, then two shuffles pick each pair's left and right
 // texel of a channel. Two loads per step give 8 sums (6 for three channels).
@@ -396,15 +411,7 @@ __attribute__((target("ssse3"))) int sum_pairs16_ssse3(const uint16_t* a, const 
     constexpr int lanes_in = 2 * pairs_per_load * C;  // lanes of a load that hold whole pairs
     constexpr int lanes_out = pairs_per_load * C;
     alignas(16) signed char left_order[16], right_order[16];
-    for (int j = 0; j < 8; ++j) {
-        int p = j / C, k = j % C;
-        bool used = j < lanes_out;
-        int left = 2 * p * C + k, right = left + C;
-        left_order[2 * j] = used ? (signed char)(2 * left) : (signed char)-128;
-        left_order[2 * j + 1] = used ? (signed char)(2 * left + 1) : (signed char)-128;
-        right_order[2 * j] = used ? (signed char)(2 * right) : (signed char)-128;
-        right_order[2 * j + 1] = used ? (signed char)(2 * right + 1) : (signed char)-128;
-    }
+    pair_shuffle_orders<C>(lanes_out, left_order, right_order);
     const __m128i left = _mm_load_si128(reinterpret_cast<const __m128i*>(left_order));
     const __m128i right = _mm_load_si128(reinterpret_cast<const __m128i*>(right_order));
     const __m128i half = _mm_set1_epi16(short((1 << shift) / 2));
@@ -518,15 +525,7 @@ __attribute__((target("avx2"))) int sum_pairs16_avx2(const uint16_t* a, const ui
     constexpr int lanes_in = 2 * pairs_per_group * C;  // lanes of a group
     constexpr int lanes_out = pairs_per_group * C;
     alignas(16) signed char left_order[16], right_order[16];
-    for (int j = 0; j < 8; ++j) {
-        int p = j / C, k = j % C;
-        bool used = j < lanes_out;
-        int left = 2 * p * C + k, right = left + C;
-        left_order[2 * j] = used ? (signed char)(2 * left) : (signed char)-128;
-        left_order[2 * j + 1] = used ? (signed char)(2 * left + 1) : (signed char)-128;
-        right_order[2 * j] = used ? (signed char)(2 * right) : (signed char)-128;
-        right_order[2 * j + 1] = used ? (signed char)(2 * right + 1) : (signed char)-128;
-    }
+    pair_shuffle_orders<C>(lanes_out, left_order, right_order);
     const __m256i left = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(left_order)));
     const __m256i right = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(right_order)));
     const __m256i half = _mm256_set1_epi16(short((1 << shift) / 2));
