@@ -445,6 +445,15 @@ bool have_ssse3() {
 // Level 1 as above, twice as wide: each 128-bit half of a step holds the
 // same whole pairs as one load of the 16-byte form (for three channels the
 // upper half starts 12 bytes on, and the six sums of each half are closed up).
+// Rounds sixteen 16-bit block sums to their means (sum + half) >> count and
+// stores them as sixteen bytes.
+__attribute__((target("avx2"))) inline void store_means_avx2(__m256i sum, __m256i half, __m128i count,
+                                                             unsigned char* out) {
+    __m256i mean = _mm256_srl_epi16(_mm256_add_epi16(sum, half), count);
+    __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(packed));
+}
+
 template <int C>
 __attribute__((target("avx2"))) int sum_first_pairs_avx2(const unsigned char* a, const unsigned char* b,
                                                          int width, uint16_t* sums, unsigned char* out,
@@ -480,11 +489,7 @@ __attribute__((target("avx2"))) int sum_first_pairs_avx2(const unsigned char* a,
                                        _mm256_maddubs_epi16(_mm256_shuffle_epi8(bottom, shuffle), ones));
         if (C == 3) sum = _mm256_permutevar8x32_epi32(sum, close_up);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + size_t(x) * C), sum);
-        if (out) {
-            __m256i mean = _mm256_srl_epi16(_mm256_add_epi16(sum, half), count);
-            __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm256_castsi256_si128(packed));
-        }
+        if (out) store_means_avx2(sum, half, count, out + size_t(x) * C);
     }
     return x;
 }
@@ -548,11 +553,7 @@ __attribute__((target("avx2"))) int sum_pairs16_avx2(const uint16_t* a, const ui
         else
             sum = _mm256_unpacklo_epi64(s0, s1);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(sums + size_t(x) * C), sum);
-        if (out) {
-            __m256i mean = _mm256_srl_epi16(_mm256_add_epi16(sum, half), count);
-            __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(mean, mean), 0x08);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + size_t(x) * C), _mm256_castsi256_si128(packed));
-        }
+        if (out) store_means_avx2(sum, half, count, out + size_t(x) * C);
     }
     return x;
 }
