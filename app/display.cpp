@@ -10,6 +10,7 @@
 #include "capture.h"
 #include "frame_stats.h"
 #include "pixel_bench.h"
+#include "planet_textures.h"
 #include "shader.h"
 #include "texture.h"
 
@@ -24,35 +25,21 @@ bool program_built = false;
 
 // A uniform location asked of the program once, right before its first use.
 struct cached_uniform {
-    const char* name;
     GLint location;
     bool looked_up;
 };
 
-GLint location_of(cached_uniform& uniform) {
+GLint location_of(cached_uniform& uniform, const char* name) {
     if (!uniform.looked_up) {
-        uniform.location = glGetUniformLocationARB(planet_program, uniform.name);
+        uniform.location = glGetUniformLocationARB(planet_program, name);
         uniform.looked_up = true;
     }
     return uniform.location;
 }
 
-cached_uniform uniform_camera = {"C", -1, false};
-cached_uniform uniform_time = {"time_uniform", -1, false};
-
-struct planet_texture {
-    const char* file;
-    GLint internal_format;
-    cached_uniform sampler;
-    bool clamp_linear;  // units 2 to 4: plain linear minification, clamped to the edge
-};
-
-planet_texture planet_textures[4] = {
-    {"tex/nightearth.jpg", GL_LUMINANCE8, {"nightearthtex", -1, false}, false},
-    {"tex/aurora.jpg", GL_RGBA8, {"auroratex", -1, false}, true},
-    {"tex/aurora_distance.jpg", GL_LUMINANCE8, {"auroradistance", -1, false}, true},
-    {"tex/deposition.bmp", GL_RGBA8, {"auroradeposition", -1, false}, true},
-};
+cached_uniform uniform_camera = {-1, false};
+cached_uniform uniform_time = {-1, false};
+cached_uniform uniform_samplers[4] = {{-1, false}, {-1, false}, {-1, false}, {-1, false}};
 
 // The camera never goes inside this radius (as a 32-bit float).
 const float min_camera_radius = 1.0001f;
@@ -88,25 +75,19 @@ void display() {
         program_built = true;
     }
     glUseProgramObjectARB(planet_program);
-    glUniform3fvARB(location_of(uniform_camera), 1, camera.data());
+    glUniform3fvARB(location_of(uniform_camera, "C"), 1, camera.data());
 
     for (int n = 1; n <= 4; ++n) {
-        planet_texture& texture = planet_textures[n - 1];
+        const planet_texture& texture = planet_textures[n - 1];
         glActiveTexture(GL_TEXTURE0 + n);
         if (textures_pending) load_texture(texture.file, texture.internal_format);
-        if (texture.clamp_linear) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        } else {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4);
-        }
-        glUniform1iARB(location_of(texture.sampler), n);
+        set_planet_texture_parameters(texture);
+        glUniform1iARB(location_of(uniform_samplers[n - 1], texture.sampler), n);
     }
     textures_pending = false;
     glActiveTexture(GL_TEXTURE0);
 
-    glUniform1fARB(location_of(uniform_time), float(glutGet(GLUT_ELAPSED_TIME) * 0.001));
+    glUniform1fARB(location_of(uniform_time, "time_uniform"), float(glutGet(GLUT_ELAPSED_TIME) * 0.001));
 
     glEnable(GL_CULL_FACE);
     glCullFace(GL_FRONT);

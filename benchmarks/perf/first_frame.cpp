@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "planet_textures.h"
 #include "proxy_pass.h"
 #include "shader.h"
 #include "texture.h"
@@ -22,19 +23,6 @@ clock_type::time_point start_time;
 double ms_since(clock_type::time_point t) {
     return std::chrono::duration<double, std::milli>(clock_type::now() - t).count();
 }
-
-struct planet_texture {
-    const char* file;
-    GLint internal_format;
-    const char* sampler;
-};
-
-const planet_texture planet_textures[4] = {
-    {"tex/nightearth.jpg", GL_LUMINANCE8, "nightearthtex"},
-    {"tex/aurora.jpg", GL_RGBA8, "auroratex"},
-    {"tex/aurora_distance.jpg", GL_LUMINANCE8, "auroradistance"},
-    {"tex/deposition.bmp", GL_RGBA8, "auroradeposition"},
-};
 
 void first_frame() {
     glFinish();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "planet_textures.h"
 #include "proxy_pass.h"
 #include "shader.h"
 #include "texture.h"
@@ -99,19 +100,10 @@ int width = 1280, height = 720;
 const float fixed_time = 30.0f;  // time_uniform for every lab frame, so images compare
 
 void load_planet_textures() {
-    const char* files[5] = {nullptr, "tex/nightearth.jpg", "tex/aurora.jpg", "tex/aurora_distance.jpg",
-                            "tex/deposition.bmp"};
-    GLint formats[5] = {0, GL_LUMINANCE8, GL_RGBA8, GL_LUMINANCE8, GL_RGBA8};
     for (int n = 1; n <= 4; ++n) {
         glActiveTexture(GL_TEXTURE0 + n);
-        load_texture(files[n], formats[n]);
-        if (n == 1) {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAX_ANISOTROPY_EXT, 4);
-        } else {
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-            glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        }
+        load_texture(planet_textures[n - 1].file, planet_textures[n - 1].internal_format);
+        set_planet_texture_parameters(planet_textures[n - 1]);
     }
     glActiveTexture(GL_TEXTURE0);
 }
@@ -126,8 +118,8 @@ void draw(GLhandleARB program, const pose& p) {
     glUseProgramObjectARB(program);
     float c[3] = {float(p.eye.x), float(p.eye.y), float(p.eye.z)};
     glUniform3fvARB(glGetUniformLocationARB(program, "C"), 1, c);
-    const char* samplers[5] = {nullptr, "nightearthtex", "auroratex", "auroradistance", "auroradeposition"};
-    for (int n = 1; n <= 4; ++n) glUniform1iARB(glGetUniformLocationARB(program, samplers[n]), n);
+    for (int n = 1; n <= 4; ++n)
+        glUniform1iARB(glGetUniformLocationARB(program, planet_textures[n - 1].sampler), n);
     glUniform1fARB(glGetUniformLocationARB(program, "time_uniform"), fixed_time);
     draw_proxy_sphere();
 }
