@@ -1,8 +1,11 @@
 // GLSL program builder.
 #include "shader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,28 +33,41 @@ bool on_include_stack(const file_id& id) {
     return false;
 }
 
-// The whole file as bytes, or false if it cannot be opened or is a folder.
-// The file is closed before its includes are read, so deep nesting does not
-// hold one descriptor per level.
+// The whole file as bytes, or false if it cannot be opened or is not a
+// regular file (a folder, a pipe that would wait for a writer, a device that
+// never ends). Reading stops past max_shader_text_bytes, which sets
+// too_large. The file is closed before its includes are read, so deep
+// nesting does not hold one descriptor per level.
 bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
-    FILE* file = std::fopen(path, "r");
-    if (!file) return false;
+    // Non-blocking, so that opening a pipe with no writer returns at once.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
     struct stat info;
-    have_id = fstat(fileno(file), &info) == 0;
-    if (have_id && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return false;
     }
-    if (have_id) id = file_id{info.st_dev, info.st_ino};
-    if (have_id && info.st_size > off_t(max_shader_text_bytes)) {
-        std::fclose(file);
+    have_id = true;
+    id = file_id{info.st_dev, info.st_ino};
+    // The size can be wrong (files that grow, those of /proc): the read
+    // loop keeps its own count.
+    if (info.st_size > off_t(max_shader_text_bytes)) {
+        close(fd);
         too_large = true;
         return true;
     }
     char chunk[65536];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
-    std::fclose(file);
+    for (;;) {
+        ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        bytes.append(chunk, size_t(count));
+        if (bytes.size() > max_shader_text_bytes) {
+            too_large = true;
+            break;
+        }
+    }
+    close(fd);
     return true;
 }
 
