@@ -72,7 +72,7 @@ class heatmap_picture(tool_test.case):
         self.assertNotIn("rows done", out)
         self.assertIn("cost per pixel above an empty frame", out)
         # Regions are 64 pixels wide, so in a 16x8 window each reaches the edges.
-        self.assertIn("1. x 12..15, y 0..3: 1.26e+03 ns/pixel", out)
+        self.assertIn("1. x 12..15, y 0..3: 1259 ns/pixel or more", out)
         self.assertIn("2. x 0..15, y 0..7: 100 ns/pixel", out)
 
     def test_costliest_regions_in_window_coordinates(self):

@@ -294,18 +294,26 @@ def main(argv=None):
                                                          kind_of(args.map)))
     if cut:
         print("%d of %d rows done" % (done, rows))
-    print("Median: %s ns/pixel over %d regions" % (figure(float(np.median(costs))), costs.size))
+    print("Median: %s over %d regions" % (cost_text(float(np.median(costs))), costs.size))
     if args.top:
         print("Costliest regions (each %dx%d, cut by the window's edges; window pixels, "
               "origin top-left):" % (REGION, REGION))
         for rank, (ns, x0, x1, y0, y1) in enumerate(costliest(costs, args.top, width, height), 1):
-            print("  %d. x %d..%d, y %d..%d: %s ns/pixel" % (rank, x0, x1, y0, y1, figure(ns)))
+            print("  %d. x %d..%d, y %d..%d: %s" % (rank, x0, x1, y0, y1, cost_text(ns)))
     print("Wrote %s (%dx%d, the window at %dx)" % (output, figure_w, figure_h, zoom))
     return 0
 
 
 def figure(ns):
-    return "%.3g" % ns if ns > 0 else "0"
+    if ns <= 0:
+        return "0"
+    text = "%.3g" % ns
+    return text if "e" not in text else "%.0f" % ns
+
+
+def cost_text(ns):
+    # The top grey is also every cost beyond it.
+    return figure(ns) + (" ns/pixel or more" if ns >= float(ns_from_grey(255)) else " ns/pixel")
 
 
 if __name__ == "__main__":
