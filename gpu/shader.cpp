@@ -2,6 +2,14 @@
 #include "shader.h"
 
 #include <sys/stat.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,9 +19,22 @@
 namespace {
 
 struct file_id {
-    dev_t device;
-    ino_t inode;
+    unsigned long long device;
+    unsigned long long inode;
 };
+
+#ifdef _WIN32
+// Windows gives no inode (st_ino is always 0): the volume serial number and
+// file index name the file instead, whatever path reached it.
+bool windows_file_id(FILE* file, file_id& id) {
+    HANDLE handle = HANDLE(_get_osfhandle(_fileno(file)));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+    return true;
+}
+#endif
 
 // Files being read right now, outermost first: a file met again is a cycle.
 std::vector<file_id> include_stack;
@@ -34,7 +55,7 @@ bool on_include_stack(const file_id& id) {
 // The file is closed before its includes are read, so deep nesting does not
 // hold one descriptor per level.
 bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
-    FILE* file = std::fopen(path, "r");
+    FILE* file = std::fopen(path, "rb");
     if (!file) return false;
     struct stat info;
     have_id = fstat(fileno(file), &info) == 0;
@@ -42,7 +63,11 @@ bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& ha
         std::fclose(file);
         return false;
     }
+#ifdef _WIN32
+    if (have_id && !windows_file_id(file, id)) have_id = false;
+#else
     if (have_id) id = file_id{info.st_dev, info.st_ino};
+#endif
     if (have_id && info.st_size > off_t(max_shader_text_bytes)) {
         std::fclose(file);
         too_large = true;
