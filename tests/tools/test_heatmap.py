@@ -72,8 +72,8 @@ class heatmap_picture(tool_test.case):
         self.assertNotIn("rows done", out)
         self.assertIn("cost per pixel above an empty frame", out)
         # Regions are 64 pixels wide, so in a 16x8 window each reaches the edges.
-        self.assertIn("1. x 12..15, y 0..3: 1259 ns/pixel or more", out)
-        self.assertIn("2. x 0..15, y 0..7: 100 ns/pixel", out)
+        self.assertIn("1. at x 12, y 3: 1259 ns/pixel or more (region x 12..15, y 0..3)", out)
+        self.assertIn("2. at x 0, y 7: 100 ns/pixel (region x 0..15, y 0..7)", out)
 
     def test_costliest_regions_in_window_coordinates(self):
         # A 20x20 map of an 80x80 window, one costly region with its corner at
@@ -87,8 +87,8 @@ class heatmap_picture(tool_test.case):
         self.assertEqual(status, 0, err)
         self.assertIn("whole cost per pixel", out)
         lines = [line.strip() for line in out.splitlines() if line.strip()[:2] in ("1.", "2.", "3.")]
-        self.assertEqual(lines, ["1. x 20..79, y 8..71: 158 ns/pixel",
-                                 "2. x 76..79, y 0..3: 39.8 ns/pixel"])
+        self.assertEqual(lines, ["1. at x 20, y 71: 158 ns/pixel (region x 20..79, y 8..71)",
+                                 "2. at x 76, y 3: 39.8 ns/pixel (region x 76..79, y 0..3)"])
         self.assertIn("Median: 2.51 ns/pixel over 400 regions", out)
         self.assertTrue(os.path.isfile(self.path("pixelbench_raw.png")))
 

@@ -204,7 +204,7 @@ def draw(path, rgb, zoom, cmap, norm, title, cut):
     bar = fig.colorbar(ScalarMappable(norm=norm, cmap=cmap), cax=axes)
     bar.set_label("nanoseconds per pixel (log scale)")
     # Plain numbers; over a narrow range the 2s and 5s between the decades too.
-    narrow = norm.vmax / norm.vmin < 100
+    narrow = norm.vmax / norm.vmin <= 1000
     bar.ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % v))
     bar.ax.yaxis.set_minor_formatter(FuncFormatter(
         lambda v, _: "%g" % v if narrow and ("%.0e" % v)[0] in "25" else ""))
@@ -296,10 +296,11 @@ def main(argv=None):
         print("%d of %d rows done" % (done, rows))
     print("Median: %s over %d regions" % (cost_text(float(np.median(costs))), costs.size))
     if args.top:
-        print("Costliest regions (each %dx%d, cut by the window's edges; window pixels, "
-              "origin top-left):" % (REGION, REGION))
+        print("Costliest regions (window pixels, origin top-left; a region reaches %d pixels "
+              "right of and up from its corner, within the window):" % REGION)
         for rank, (ns, x0, x1, y0, y1) in enumerate(costliest(costs, args.top, width, height), 1):
-            print("  %d. x %d..%d, y %d..%d: %s" % (rank, x0, x1, y0, y1, cost_text(ns)))
+            print("  %d. at x %d, y %d: %s (region x %d..%d, y %d..%d)"
+                  % (rank, x0, y1, cost_text(ns), x0, x1, y0, y1))
     print("Wrote %s (%dx%d, the window at %dx)" % (output, figure_w, figure_h, zoom))
     return 0
 
