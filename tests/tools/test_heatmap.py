@@ -143,6 +143,8 @@ class heatmap_refusals(tool_test.case):
             f.write(b"P5\n4 2\n65535\n" + bytes(16))
         with open(self.path("torn.ppm"), "wb") as f:
             f.write(b"P5\n4")
+        # A header of any size costs nothing to write: the drawing must not follow it.
+        tool_test.write_map(self.path("huge.ppm"), 4096, 4096, [100] * 4096)
         cases = [
             (["notes.txt"], ["'notes.txt'", "not a pixel benchmark map"]),
             (["image00000.ppm"], ["colour image", "--frame"]),
@@ -151,6 +153,7 @@ class heatmap_refusals(tool_test.case):
             (["long.ppm"], ["1 byte(s) more", "4x2"]),
             (["deep.ppm"], ["one byte per region"]),
             (["torn.ppm"], ["header"]),
+            (["huge.ppm"], ["16384x16384", "too large"]),
             (["map.ppm", "--frame", "image00001.ppm"], ["'image00001.ppm' is 24x8", "13..16 x 5..8"]),
             (["map.ppm", "--frame", "notes.txt"], ["'notes.txt' is not a captured frame"]),
             (["map.ppm", "--window", "17x8"], ["17x8"]),
