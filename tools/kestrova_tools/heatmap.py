@@ -273,6 +273,11 @@ def main(argv=None):
                                     what, width, height, columns, rows, columns * STEP - 3,
                                     columns * STEP, rows * STEP - 3, rows * STEP))
 
+    zoom = args.zoom or default_zoom(width, height)
+    if width * height * zoom * zoom > MAX_PICTURE_PIXELS:
+        raise common.tool_error("a %dx%d window at %dx is too large to draw (at most %d pixels)"
+                                % (width, height, zoom, MAX_PICTURE_PIXELS))
+
     import matplotlib
     matplotlib.use("Agg")
     from matplotlib import colormaps
@@ -284,10 +289,6 @@ def main(argv=None):
     norm = LogNorm(vmin=low, vmax=high, clip=True)
     done = greys.shape[0]
     cut = done < rows
-    zoom = args.zoom or default_zoom(width, height)
-    if width * height * zoom * zoom > MAX_PICTURE_PIXELS:
-        raise common.tool_error("a %dx%d window at %dx is too large to draw (at most %d pixels)"
-                                % (width, height, zoom, MAX_PICTURE_PIXELS))
     rgb = picture(costs, width, height, cmap, norm, frame, args.alpha, zoom)
     title = "%s: %s\nwindow %dx%d, %dx%d regions%s" % (
         os.path.basename(args.map), kind_of(args.map), width, height, columns, rows,
