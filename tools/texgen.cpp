@@ -124,15 +124,22 @@ std::vector<vertex> trace_loop(const arc& a, int count) {
     return loop;
 }
 
+// A vertex that counts as a sheet: bright enough to reach one level of R.
+bool lit(const vertex& v) { return v.brightness * 255.0 >= 1.0; }
+
 struct aurora_map {
     std::vector<float> distance_km;  // signed
     std::vector<float> brightness, energy;
 };
 
-// Signed distance (in km) of every texel centre to the loops, with the
-// brightness and energy of the nearest point. Near the loops (within
-// near_texels) the distance is exact to the polyline; farther out it is the
-// distance to the curve point held by the nearest texel that has one.
+// Signed distance (in km) of every texel centre to the lit parts of the
+// loops, with the brightness and energy of the nearest lit point. Near them
+// (within near_texels) the distance is exact to the polyline; farther out it
+// is the distance to the curve point held by the nearest texel that has one.
+// The sign flips across every loop, lit or dark, so across a dark part the
+// field steps from +d to -d: a seam that no march may take for a sheet (its
+// step is far larger than the ray's move could make it), and that lets the
+// march jump over the dark parts.
 aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
     const int near_texels = 4;
     size_t n = size_t(map_size) * map_size;
@@ -141,6 +148,7 @@ aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
     for (size_t l = 0; l < loops.size(); ++l) {
         const std::vector<vertex>& loop = loops[l];
         for (size_t k = 0; k < loop.size(); ++k) {
+            if (!lit(loop[k])) continue;
             int cx = int(std::lround(loop[k].x)), cy = int(std::lround(loop[k].y));
             for (int y = cy - near_texels; y <= cy + near_texels; ++y) {
                 if (y < 0 || y >= map_size) continue;
@@ -158,7 +166,7 @@ aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
             }
         }
     }
-    // The nearest vertex's two segments give the exact distance to the polyline.
+    // The nearest lit vertex's two segments give the exact distance to the polyline.
     auto segment_distance = [&](int l, int k, double px, double py) {
         const std::vector<vertex>& loop = loops[l];
         int m = int(loop.size());
@@ -166,6 +174,7 @@ aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
         for (int side = -1; side <= 1; side += 2) {
             const vertex& a = loop[k];
             const vertex& b = loop[(k + side + m) % m];
+            if (!lit(b)) continue;
             double ex = b.x - a.x, ey = b.y - a.y;
             double t = std::clamp(((px - a.x) * ex + (py - a.y) * ey) / std::max(ex * ex + ey * ey, 1e-12), 0.0, 1.0);
             double dx = px - (a.x + t * ex), dy = py - (a.y + t * ey);
