@@ -141,7 +141,7 @@ struct aurora_map {
 // step is far larger than the ray's move could make it), and that lets the
 // march jump over the dark parts.
 aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
-    const int near_texels = 4;
+    const int near_texels = 6;
     size_t n = size_t(map_size) * map_size;
     std::vector<float> d2(n, 1e30f);
     std::vector<int> owner_loop(n, -1), owner_vertex(n, -1);
@@ -170,7 +170,8 @@ aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
     auto segment_distance = [&](int l, int k, double px, double py) {
         const std::vector<vertex>& loop = loops[l];
         int m = int(loop.size());
-        double best = 1e30;
+        const vertex& v = loop[k];
+        double best = (px - v.x) * (px - v.x) + (py - v.y) * (py - v.y);  // a lit vertex alone
         for (int side = -1; side <= 1; side += 2) {
             const vertex& a = loop[k];
             const vertex& b = loop[(k + side + m) % m];
@@ -220,14 +221,19 @@ aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
             size_t i = size_t(y) * map_size + x;
             int l = owner_loop[i], k = owner_vertex[i];
             double texels;
-            if (l >= 0) {
+            // A stamp reaches every texel within near_texels - 1 of its
+            // vertex, so only there is the stamped vertex surely the nearest.
+            if (l >= 0 && d2[i] <= float((near_texels - 1) * (near_texels - 1))) {
                 texels = segment_distance(l, k, x, y);
             } else {
                 int s = nearest[i];
                 l = owner_loop[s];
                 k = owner_vertex[s];
                 const vertex& v = loops[l][k];
-                texels = std::hypot(x - v.x, y - v.y);
+                // The nearest seed texel's centre lies within half a texel
+                // diagonal of its curve point, so this is at most a diagonal
+                // more than the true distance: take that off.
+                texels = std::hypot(x - v.x, y - v.y) - std::sqrt(2.0);
             }
             m.distance_km[i] = float((parity[i] ? 1.0 : -1.0) * texels * map_km_per_texel);
             m.brightness[i] = loops[l][k].brightness;
@@ -574,7 +580,9 @@ int main(int argc, char** argv) {
     // footprint: a filtered code reads at most what the farthest of its four
     // texels holds, which lies one texel diagonal from the point.
     int skip_levels = worst_map + 1;
-    double margin_km = std::sqrt(2.0) * map_km_per_texel;
+    // Half a km more where a lit end meets the seam of its dark part: the
+    // sign flips there within a texel of the sheet's end.
+    double margin_km = std::sqrt(2.0) * map_km_per_texel + 0.5;
 
     std::vector<unsigned char> table = make_deposition_table();
     std::string table_path = dir + "/deposition.bmp";
