@@ -10,8 +10,8 @@ packages=(
   freeglut3-dev libglew-dev libglu1-mesa-dev libsoil-dev libhidapi-dev
   # texture generator
   libjpeg62-turbo-dev
-  # data: the city-lights image
-  xplanet-images
+  # data: the city-lights and day images; the Bright Star Catalogue (in xplanet)
+  xplanet-images xplanet
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
   clang libclang-rt-14-dev
