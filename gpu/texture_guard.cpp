@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -230,8 +234,14 @@ bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_head
 
 bool read_texture_file(const char* path, std::vector<unsigned char>& bytes) {
     bytes.clear();
+#ifdef _WIN32
+    // Binary, or the runtime turns CR LF into LF and stops at a ^Z byte.
+    // Windows has no non-blocking open; a named pipe there is no file path.
+    int fd = _open(path, _O_RDONLY | _O_BINARY);
+#else
     // Non-blocking open: a named pipe given as a texture must not hang the viewer.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
     if (fd < 0) return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&

@@ -15,6 +15,8 @@ packages=(
   # tests and benchmarks
   libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
   clang libclang-rt-14-dev
+  # companion tools (tools/kestrova_tools)
+  python3-numpy python3-pil python3-matplotlib ffmpeg
 )
 
 missing=()
