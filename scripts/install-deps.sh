@@ -13,7 +13,7 @@ packages=(
   # data: the city-lights image
   xplanet-images
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace python3-xlib
   clang libclang-rt-14-dev
   # companion tools (tools/kestrova_tools)
   python3-numpy python3-pil python3-matplotlib ffmpeg
