@@ -9,6 +9,7 @@
   outside the window, is never reported, and the camera used to fly on."""
 import os
 import re
+import subprocess
 import time
 
 import kestrova_e2e as e2e
@@ -29,7 +30,7 @@ def send_close(server, window_id):
     event = protocol.event.ClientMessage(window=window, client_type=protocols,
                                          data=(32, [delete, X.CurrentTime, 0, 0, 0]))
     window.send_event(event, event_mask=X.NoEventMask)
-    d.flush()
+    d.sync()  # a flush alone left the message unsent now and then
     d.close()
 
 
@@ -40,6 +41,16 @@ def wait_until(condition, timeout):
             return True
         time.sleep(0.05)
     return False
+
+
+def no_window_left(server):
+    """Waits for the last viewer's window to go, so that the next search
+    cannot find it in place of the new one."""
+    def none():
+        out = subprocess.run(["xdotool", "search", "--name", "^Kestrova"], env=server.env(),
+                             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
+        return not out.split()
+    e2e.check(wait_until(none, 30), "a viewer's window outlived it")
 
 
 def rows(folder):
@@ -74,6 +85,7 @@ with e2e.xserver() as server:
     e2e.check(not any(n.startswith("image") for n in os.listdir(folder)), "closed benchmark: a frame was saved")
 
     # Close in an interactive run: a normal end.
+    no_window_left(server)
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["64x48"])
     try:
@@ -87,6 +99,7 @@ with e2e.xserver() as server:
     e2e.check("Window closed" not in app.console(), "closed interactive run: " + app.console())
 
     # Resized beyond the limit: brought back, and still drawing.
+    no_window_left(server)
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["64x48"])
     try:
@@ -105,6 +118,7 @@ with e2e.xserver() as server:
         app.stop()
 
     # A key held while the pointer leaves: the camera stops.
+    no_window_left(server)
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["64x48"])
     try:
