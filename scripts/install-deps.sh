@@ -13,7 +13,7 @@ packages=(
   # data: the city-lights and day images; the Bright Star Catalogue (in xplanet)
   xplanet-images xplanet
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace python3-xlib
   clang libclang-rt-14-dev
   # the sanitizer runtime's symbolizer (/usr/lib/llvm-14/bin/llvm-symbolizer):
   # clang-14 only recommends it, and without it every sanitizer report at exit
