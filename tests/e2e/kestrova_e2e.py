@@ -2,8 +2,11 @@
 the real kestrova executable, and readers for its console, files and window.
 
 Each test script is run by ctest as
-    python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR
+    python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR [--wine WINE64]
 and exits 0 (pass), 1 (fail) or 77 (skipped: something the machine lacks).
+With --wine the run folder holds the Windows build, kestrova.exe, started
+through that Wine (WINEPREFIX from KESTROVA_WINEPREFIX, else one in the build
+folder).
 """
 import argparse
 import os
@@ -16,14 +19,29 @@ import time
 
 SKIP = 77
 
+# The Wine that starts kestrova.exe, or None for the native executable.
+WINE = None
+WINE_PREFIX = None
+
 
 def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--run-dir", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--wine", default=None)
     args, _ = parser.parse_known_args()
+    global WINE, WINE_PREFIX
+    WINE = args.wine
+    if WINE:
+        WINE_PREFIX = os.environ.get("KESTROVA_WINEPREFIX") or os.path.join(args.build_dir, "wineprefix")
     return args
+
+
+def windows_only_skip(reason):
+    """Skips the rest of a test when it runs the Windows build."""
+    if WINE:
+        skip("on Windows " + reason)
 
 
 def skip(reason):
@@ -70,6 +88,9 @@ class xserver:
         env["DISPLAY"] = self.display
         # Keep the software renderer modest: tests run side by side.
         env.setdefault("LP_NUM_THREADS", "2")
+        if WINE:
+            env["WINEPREFIX"] = WINE_PREFIX
+            env.setdefault("WINEDEBUG", "-all")
         if extra:
             env.update(extra)
         return env
@@ -103,7 +124,7 @@ def scratch(args, shaders=True, textures=True):
                 os.mkdir(os.path.join(folder, "tex"))
                 for texture in os.listdir(source):
                     os.symlink(os.path.join(source, texture), os.path.join(folder, "tex", texture))
-        elif name == "kestrova":
+        elif name in ("kestrova", "kestrova.exe"):
             os.symlink(source, os.path.join(folder, name))
         elif shaders and os.path.isfile(source) and not is_output(name):
             shutil.copy(source, folder)
@@ -111,13 +132,18 @@ def scratch(args, shaders=True, textures=True):
 
 
 def executable(folder):
-    return os.path.join(folder, "kestrova")
+    return os.path.join(folder, "kestrova.exe" if WINE else "kestrova")
+
+
+def command(folder, argv=()):
+    """The command line that starts the viewer in folder."""
+    return ([WINE] if WINE else []) + [executable(folder)] + list(argv)
 
 
 def run(server, folder, argv=(), timeout=60, stdin_text=None, env=None):
     """Runs kestrova to its end; returns (exit status, console text)."""
     result = subprocess.run(
-        [executable(folder)] + list(argv), cwd=folder, env=server.env(env),
+        command(folder, argv), cwd=folder, env=server.env(env),
         input=(stdin_text.encode() if stdin_text is not None else None),
         stdin=(None if stdin_text is not None else subprocess.DEVNULL),
         stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
@@ -132,8 +158,11 @@ class viewer:
         self.folder = folder
         self.log_path = os.path.join(folder, "console.log")
         self.log = open(self.log_path, "wb")
+        # Line-buffered, so the console file grows line by line. The Windows
+        # build writes its console unbuffered itself.
+        line_buffered = [] if WINE else ["stdbuf", "-oL"]
         self.process = subprocess.Popen(
-            ["stdbuf", "-oL", executable(folder)] + list(argv), cwd=folder,
+            line_buffered + command(folder, argv), cwd=folder,
             env=server.env(env), stdin=subprocess.PIPE, stdout=self.log,
             stderr=subprocess.STDOUT)
 
@@ -163,8 +192,18 @@ class viewer:
             time.sleep(0.1)
         fail("the viewer's window did not appear")
 
-    def xdotool(self, *words):
-        subprocess.run(["xdotool"] + list(words), env=self.server.env(), check=True)
+    def xdotool(self, *words, quiet=False):
+        words = list(words)
+        stderr = subprocess.DEVNULL if quiet else None
+        if WINE and words[0] in ("key", "keydown", "keyup") and "--window" in words:
+            # Wine ignores events sent to one window (XSendEvent): focus the
+            # window and type through XTEST instead, as a keyboard would.
+            at = words.index("--window")
+            target = words[at + 1]
+            del words[at:at + 2]
+            subprocess.run(["xdotool", "windowfocus", "--sync", target], env=self.server.env(),
+                           check=True, stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool"] + words, env=self.server.env(), check=True, stderr=stderr)
 
     def title(self):
         out = subprocess.run(["xprop", "-id", self.window(), "WM_NAME"], env=self.server.env(),
