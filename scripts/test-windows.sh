@@ -23,6 +23,9 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
 fi
 "$wineserver" -p
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
+# Once up, the server takes programs at once; the first ones started while it
+# still starts its services can fail.
+"$wine" cmd /c exit >/dev/null 2>&1 || true
 
 jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 ctest --test-dir "$out" --output-on-failure -j"$jobs"

@@ -5,8 +5,10 @@ Each test script is run by ctest as
     python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR [--wine WINE64]
 and exits 0 (pass), 1 (fail) or 77 (skipped: something the machine lacks).
 With --wine the run folder holds the Windows build, kestrova.exe, started
-through that Wine (WINEPREFIX from KESTROVA_WINEPREFIX, else one in the build
-folder).
+through that Wine. Each X server then comes with a private Wine prefix, a
+linked copy of the one scripts/test-windows.sh makes (KESTROVA_WINEPREFIX),
+and its own Wine server: Wine keeps one active window per server, and tests
+side by side would take the keyboard from each other.
 """
 import argparse
 import os
@@ -30,6 +32,7 @@ def options():
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     parser.add_argument("--wine", default=None)
+    parser.add_argument("--native-run-dir", default=None)  # with --wine: the Linux build's
     args, _ = parser.parse_known_args()
     global WINE, WINE_PREFIX
     WINE = args.wine
@@ -38,7 +41,11 @@ def options():
     return args
 
 
-def windows_only_skip(reason):
+def wine_server():
+    return shutil.which("wineserver") or os.path.join(os.path.dirname(WINE), "wineserver")
+
+
+def skip_on_windows(reason):
     """Skips the rest of a test when it runs the Windows build."""
     if WINE:
         skip("on Windows " + reason)
@@ -82,20 +89,34 @@ class xserver:
             self.process.kill()
             skip("Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        self.wine_prefix = None
+        if WINE:
+            if not os.path.isfile(os.path.join(WINE_PREFIX, "system.reg")):
+                self.close()
+                fail("no Wine prefix at %s: scripts/test-windows.sh makes it" % WINE_PREFIX)
+            # Hard links: Wine replaces the registry files it saves, never
+            # writes into them, so the shared prefix stays as it is.
+            self.wine_prefix = tempfile.mkdtemp(prefix="kestrova-wine-")
+            os.rmdir(self.wine_prefix)
+            subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix], check=True)
 
     def env(self, extra=None):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         # Keep the software renderer modest: tests run side by side.
         env.setdefault("LP_NUM_THREADS", "2")
-        if WINE:
-            env["WINEPREFIX"] = WINE_PREFIX
+        if self.wine_prefix:
+            env["WINEPREFIX"] = self.wine_prefix
             env.setdefault("WINEDEBUG", "-all")
         if extra:
             env.update(extra)
         return env
 
     def close(self):
+        if getattr(self, "wine_prefix", None):
+            subprocess.run([wine_server(), "-k"], env=self.env(), stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.wine_prefix, ignore_errors=True)
+            self.wine_prefix = None
         self.process.terminate()
         try:
             self.process.wait(5)
