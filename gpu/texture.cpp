@@ -1,16 +1,11 @@
 // Texture loading: the GL side around the pixel work of image_ops.
 #include "texture.h"
 
-#ifdef _WIN32
-#include "image_decode.h"
-#else
-#include <SOIL/SOIL.h>
-#endif
-
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
 
+#include "image_decode.h"
 #include "image_ops.h"
 #include "texture_guard.h"
 
@@ -84,29 +79,21 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
 }
 
 GLuint load_texture_file(const char* path, GLint internal_format) {
-    int width = 0, height = 0, channels = 0;
-    if (!texture_file_is_safe(path)) return 0;  // the decoder crashes on some malformed files
-#ifdef _WIN32
+    // The file is read once; the guard checks those bytes and the decoder gets
+    // the same bytes, so a file swapped after the check never reaches it.
     std::vector<unsigned char> bytes;
-    if (std::FILE* file = std::fopen(path, "rb")) {
-        unsigned char chunk[65536];
-        size_t count;
-        while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.insert(bytes.end(), chunk, chunk + count);
-        std::fclose(file);
-    }
+    texture_header header;
+    if (!read_texture_file(path, bytes)) return 0;
+    if (!texture_bytes_are_safe(bytes.data(), bytes.size(), &header)) return 0;
+    int width = 0, height = 0, channels = 0;
     unsigned char* pixels = decode_image(bytes.data(), bytes.size(), &width, &height, &channels);
-#else
-    unsigned char* pixels = SOIL_load_image(path, &width, &height, &channels, SOIL_LOAD_AUTO);
-#endif
+    std::vector<unsigned char>().swap(bytes);  // not needed past the decode
     if (!pixels) return 0;
     GLuint name = 0;
-    if (width >= 1 && height >= 1 && channels >= 1 && channels <= 4)
+    // The size must be the one the guard checked against its limits.
+    if (width == header.width && height == header.height && channels >= 1 && channels <= 4)
         name = create_texture(pixels, width, height, channels, internal_format);
-#ifdef _WIN32
     free_decoded_image(pixels);
-#else
-    SOIL_free_image_data(pixels);
-#endif
     return name;
 }
 

@@ -13,8 +13,10 @@ packages=(
   # data: the city-lights image
   xplanet-images
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
   clang libclang-rt-14-dev
+  # companion tools (tools/kestrova_tools)
+  python3-numpy python3-pil python3-matplotlib ffmpeg
 )
 
 missing=()

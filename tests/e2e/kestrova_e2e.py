@@ -9,6 +9,10 @@ through that Wine. Each X server then comes with a private Wine prefix, a
 linked copy of the one scripts/test-windows.sh makes (KESTROVA_WINEPREFIX),
 and its own Wine server: Wine keeps one active window per server, and tests
 side by side would take the keyboard from each other.
+
+The console is the viewer's standard output. Standard error is kept apart:
+the sanitizers, the GL driver and the X tools write there, so console checks
+never see it; a test that cares asserts it empty with quiet().
 """
 import argparse
 import os
@@ -132,7 +136,7 @@ class xserver:
 
 def is_output(name):
     """Files a run of the viewer leaves in its folder (a user may have run it in build/run)."""
-    return name in ("bench.txt", "console.log") or name.endswith(".ppm") or name.endswith(".png")
+    return name in ("bench.txt", "console.log", "stderr.log") or name.endswith(".ppm") or name.endswith(".png")
 
 
 def scratch(args, shaders=True, textures=True):
@@ -161,34 +165,62 @@ def command(folder, argv=()):
     return ([WINE] if WINE else []) + [executable(folder)] + list(argv)
 
 
+class finished:
+    """A run that has ended: exit status, console (standard output) and
+    standard error. Unpacks as (status, console)."""
+
+    def __init__(self, status, console, errors):
+        self.status = status
+        self.console = console
+        self.errors = errors
+        if errors:
+            print("standard error of the run:\n" + errors)
+
+    def __iter__(self):
+        return iter((self.status, self.console))
+
+
 def run(server, folder, argv=(), timeout=60, stdin_text=None, env=None):
-    """Runs kestrova to its end; returns (exit status, console text)."""
+    """Runs kestrova to its end; returns a finished run."""
     result = subprocess.run(
         command(folder, argv), cwd=folder, env=server.env(env),
         input=(stdin_text.encode() if stdin_text is not None else None),
         stdin=(None if stdin_text is not None else subprocess.DEVNULL),
-        stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=timeout)
-    return result.returncode, result.stdout.decode(errors="replace")
+        stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
+    return finished(result.returncode, result.stdout.decode(errors="replace"),
+                    result.stderr.decode(errors="replace"))
+
+
+def quiet(errors, label):
+    """Fails, showing it, when standard error holds anything."""
+    check(errors == "", label + ": standard error was not empty:\n" + errors)
 
 
 class viewer:
-    """kestrova running in the background; its console goes to a file."""
+    """kestrova running in the background; its console (standard output) goes
+    to console.log, its standard error to stderr.log."""
 
     def __init__(self, server, folder, argv=(), env=None):
         self.server = server
         self.folder = folder
         self.log_path = os.path.join(folder, "console.log")
+        self.errors_path = os.path.join(folder, "stderr.log")
         self.log = open(self.log_path, "wb")
+        self.errors_log = open(self.errors_path, "wb")
         # Line-buffered, so the console file grows line by line. The Windows
         # build writes its console unbuffered itself.
         line_buffered = [] if WINE else ["stdbuf", "-oL"]
         self.process = subprocess.Popen(
             line_buffered + command(folder, argv), cwd=folder,
             env=server.env(env), stdin=subprocess.PIPE, stdout=self.log,
-            stderr=subprocess.STDOUT)
+            stderr=self.errors_log)
 
     def console(self):
         with open(self.log_path, "rb") as f:
+            return f.read().decode(errors="replace")
+
+    def errors(self):
+        with open(self.errors_path, "rb") as f:
             return f.read().decode(errors="replace")
 
     def wait_for(self, text, timeout=60):
@@ -265,7 +297,12 @@ class viewer:
             except subprocess.TimeoutExpired:
                 self.process.kill()
                 self.process.wait()
-        self.log.close()
+        if not self.log.closed:
+            self.log.close()
+            self.errors_log.close()
+            errors = self.errors()
+            if errors:
+                print("standard error of the viewer:\n" + errors)
 
 
 def convert_to_ppm(path):

@@ -1,6 +1,10 @@
 // Include expansion of shader files: the expanded text, the error texts that
 // take the place of a file, and the "Including file" console lines.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#ifndef _WIN32
+#include <unistd.h>
+#endif
 
 #include <cstdio>
 #include <filesystem>
@@ -196,3 +200,34 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
 }
 
 }  // namespace
+
+// Only regular files are read: a device or a pipe takes the usual "Cannot
+// open file" path at once (reading /dev/zero never ended; a pipe with no
+// writer blocked before the window drew). A regular file whose size says
+// nothing (/proc) is read only up to the cap.
+TEST_F(scratch_folder, only_regular_files_and_never_past_the_cap) {
+    ASSERT_TRUE(make_folder("folder"));
+#ifdef _WIN32
+    const char* names[] = {"folder"};  // no devices or named pipes among file paths
+#else
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    const char* names[] = {"/dev/zero", "pipe.txt", "folder"};
+#endif
+    for (const char* name : names) {
+        write("top.txt", std::string("a\n#include \"") + name + "\"\nb\n");
+        std::string console;
+        EXPECT_EQ(read("top.txt", &console), std::string("a\nCannot open file ") + name + "b\n") << name;
+        EXPECT_EQ(console, std::string("Including file '") + name + "'\n");
+    }
+#ifdef _WIN32
+    GTEST_SKIP() << "no /proc on Windows: every regular file there reports its true size";
+#else
+    // Reports a size of 0 and holds 8 bytes per page of address space.
+    struct stat info;
+    if (stat("/proc/self/pagemap", &info) != 0 || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no readable /proc/self/pagemap";
+    write("top.txt", "#include \"/proc/self/pagemap\"\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console).rfind("Shader text too large at file top.txt", 0), 0u);
+#endif
+}
