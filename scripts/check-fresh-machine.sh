@@ -6,10 +6,11 @@
 #
 # Kept between runs, outside the clone (KESTROVA_FRESH_CACHE, default
 # /var/cache/kestrova): the pristine root as fresh-root-bookworm.tar, and the
-# .deb files the commands download (apt-archives/, bind-mounted into the root
-# as its /var/cache/apt/archives). Each run works on its own copy of the root
-# in a private mount and process namespace, so an interrupted run leaves no
-# mounts or processes behind; its files are removed on exit.
+# .deb files the commands download (apt-archives/), put into each run's
+# /var/cache/apt/archives beforehand so that apt downloads only what is new.
+# Each run works on its own copy of the root in a private mount and process
+# namespace, so an interrupted run leaves no mounts or processes behind; its
+# files are removed on exit.
 # When this machine cannot run the check (not root, no namespaces or mounts,
 # no debootstrap), it says so in one line and exits 0.
 set -euo pipefail
@@ -23,6 +24,18 @@ clean_path=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin
 say() { echo "check-fresh-machine: $*"; }
 skip() { say "skipped: $*"; exit 0; }
 
+# Copies the .deb files of one folder that another lacks (hard links where
+# they can be): apt only ever adds whole files there, its partial downloads
+# stay in partial/.
+keep_packages() {
+  local file
+  mkdir -p "$2"
+  for file in "$1"/*.deb; do
+    [ -f "$file" ] || continue
+    [ -e "$2/${file##*/}" ] || ln "$file" "$2/" 2>/dev/null || cp -n "$file" "$2/"
+  done
+}
+
 # The inner half: pid 1 of a private pid and mount namespace. Mounts what a
 # system needs into the root, clones the commit and runs the two commands.
 if [ "${1:-}" = "--inside" ]; then
@@ -34,8 +47,6 @@ if [ "${1:-}" = "--inside" ]; then
   mount --bind /dev "$root/dev"
   mount --bind /dev/pts "$root/dev/pts"
   mount -t tmpfs tmpfs "$root/dev/shm" -o mode=1777
-  mkdir -p "$cache/apt-archives/partial" "$root/var/cache/apt/archives"
-  mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
   cp -L /etc/resolv.conf "$root/etc/resolv.conf"
   cp "$bundle" "$root/tmp/kestrova.bundle"
 
@@ -59,10 +70,13 @@ if [ "${1:-}" = "--inside" ]; then
       failed=1
     fi
   done
+  keep_packages "$root/var/cache/apt/archives" "$cache/apt-archives"
   exit $failed
 fi
 
 [ "$(id -u)" -eq 0 ] || skip "needs root (debootstrap, chroot and mounts)"
+git -C "$repo" rev-parse --verify -q HEAD >/dev/null 2>&1 \
+  || skip "$repo is not a git checkout with a commit to clone"
 unshare --mount --pid --fork --kill-child true 2>/dev/null \
   || skip "cannot make private mount and pid namespaces here"
 if ! command -v debootstrap >/dev/null 2>&1; then
@@ -141,6 +155,7 @@ fi
 
 mkdir "$work/root"
 tar -C "$work/root" --numeric-owner -xpf "$base_tar"
+keep_packages "$cache/apt-archives" "$work/root/var/cache/apt/archives"
 git -C "$repo" bundle create "$work/kestrova.bundle" HEAD 2>/dev/null
 if [ -n "$(git -C "$repo" status --porcelain --untracked-files=no)" ]; then
   say "uncommitted changes are not part of the check: it tests the commit at HEAD"
