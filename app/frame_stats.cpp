@@ -24,7 +24,7 @@ namespace {
 // last frame and ends the process.
 void write_bench_row(double frame_seconds) {
     if (!bench_log) {
-        bench_log = std::fopen("bench.txt", "a");
+        bench_log = std::fopen("bench.txt", "ab");
         if (!bench_log) {
             // Measurements that cannot be recorded are no successful benchmark.
             std::printf("Cannot open 'bench.txt' for appending (%s): benchmark stopped.\n",
@@ -42,9 +42,13 @@ void write_bench_row(double frame_seconds) {
         std::fclose(bench_log);
         bench_log = nullptr;
         std::fflush(stdout);  // our earlier lines first, then the log
-        int result = std::system("cat bench.txt");
+#ifdef _WIN32
+        int status = print_file("bench.txt", stdout);  // no cat here
+#else
+        int status = command_exit_status(std::system("cat bench.txt"));
+#endif
         capture_frame();
-        std::exit(command_exit_status(result));
+        std::exit(status);
     }
 }
 

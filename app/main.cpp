@@ -1,5 +1,13 @@
 // Process entry: command line, the window, the start pose, the main loop.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#else
 #include <malloc.h>
+#endif
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -15,7 +23,18 @@ int main(int argc, char** argv) {
     // with an arena per thread glibc keeps freed memory per arena and the
     // resident size creeps while flying. One shared arena keeps it flat, at
     // no measurable cost in frame rate.
+#ifdef _WIN32
+    // The console in binary mode: lines end in a bare line feed, as on Linux.
+    // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
+    // unbuffered is what gets each line out as it is printed.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // freeglut on Windows takes DISPLAY for the name of a display device; the
+    // X display a Unix shell or Wine sets there names none and no window opens.
+    _putenv("DISPLAY=");
+#else
     mallopt(M_ARENA_MAX, 1);
+#endif
     glutInit(&argc, argv);
     startup_options options = parse_arguments(argc, argv);
     limit_window_size(options);

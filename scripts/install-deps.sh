@@ -13,12 +13,14 @@ packages=(
   # data: the city-lights image
   xplanet-images
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
   clang libclang-rt-14-dev
   # the sanitizer runtime's symbolizer (/usr/lib/llvm-14/bin/llvm-symbolizer):
   # clang-14 only recommends it, and without it every sanitizer report at exit
   # warns about an invalid symbolizer path
   llvm-14
+  # companion tools (tools/kestrova_tools)
+  python3-numpy python3-pil python3-matplotlib ffmpeg
 )
 
 missing=()

@@ -1,35 +1,54 @@
 #!/usr/bin/env bash
-# Regenerates the shader lab's table and pose images and puts them in the
-# README's "The look" section (between its lab markers) and docs/images/.
-# Usage: benchmarks/shader_lab/run_lab.sh [WIDTHxHEIGHT]   (default 1280x720)
+# Regenerates the shader lab's table and pose images for every pose of
+# poses.txt and puts them in the README's "The look" section (the table and
+# the before/after gallery between their lab markers) and docs/images/.
+# Usage: benchmarks/shader_lab/run_lab.sh [WIDTHxHEIGHT] [more lab options]   (default 1280x720)
+# docs/images/before/ holds the same poses drawn by earlier shaders; it is
+# not written here.
 # LP_NUM_THREADS is left as the caller has it (unset: all cores).
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 size="${1:-1280x720}"
+shift || true
 cmake -S . -B build >/dev/null
 cmake --build build -j4 --target kestrova_shader_lab kestrova_shaders kestrova_textures >/dev/null
+lab="$PWD/build/benchmarks/kestrova_shader_lab"
 
 work="$(mktemp -d)"
 trap 'rm -rf "$work"' EXIT
-(cd build/run && xvfb-run -a -s "-screen 0 1920x1080x24" ../benchmarks/kestrova_shader_lab "$size" \
-    -images "$work" -frames 15 </dev/null) | tee "$work/lab.txt"
+"$lab" -list "$@" >"$work/poses.txt"
+(cd build/run && xvfb-run -a -s "-screen 0 1920x1080x24" "$lab" "$size" \
+    -images "$work" -frames 15 "$@" </dev/null) | tee "$work/lab.txt"
 
 mkdir -p docs/images
-for pose in start canada terminator planet; do
+while IFS= read -r line; do
+  pose="${line%%:*}"
   convert "$work/look_$pose.png" -resize 640x360 -strip "docs/images/look_$pose.png"
-done
+done <"$work/poses.txt"
 
-# The table: the lab's markdown lines, with the line above them saying how it was run.
-python3 - "$work/lab.txt" README.md <<'PY'
-import sys
-lab, readme = sys.argv[1], sys.argv[2]
+# The table: the lab's markdown lines, with the line above them saying how it
+# was run; the gallery: each pose before and after.
+python3 - "$work/lab.txt" "$work/poses.txt" README.md <<'PY'
+import os, sys
+lab, poses, readme = sys.argv[1], sys.argv[2], sys.argv[3]
 lines = open(lab).read().splitlines()
 first = next(i for i, l in enumerate(lines) if l.startswith("| pose"))
 setup = next(l for l in reversed(lines[:first]) if l.strip())
-table = [l for l in lines[first:] if l.startswith("|")]
-block = ["<!-- lab table start -->", "Measured " + setup.strip() + ":", ""] + table + ["<!-- lab table end -->"]
+table = ["Measured " + setup.strip() + ":", ""] + [l for l in lines[first:] if l.startswith("|")]
+gallery = ["| view | before | after |", "|---|---|---|"]
+for line in open(poses).read().splitlines():
+    name, title = line.split(": ", 1)
+    before = "docs/images/before/look_%s.png" % name
+    cell = "![%s, before](%s)" % (name, before) if os.path.exists(before) else "-"
+    gallery.append("| `%s`: %s | %s | ![%s, after](docs/images/look_%s.png) |" % (name, title, cell, name, name))
 text = open(readme).read()
-start, end = text.index("<!-- lab table start -->"), text.index("<!-- lab table end -->") + len("<!-- lab table end -->")
-open(readme, "w").write(text[:start] + "\n".join(block) + text[end:])
+def put(text, marker, block):
+    start, end = "<!-- %s start -->" % marker, "<!-- %s end -->" % marker
+    a, b = text.index(start), text.index(end) + len(end)
+    return text[:a] + "\n".join([start] + block + [end]) + text[b:]
+text = put(text, "lab table", table)
+if "<!-- lab images start -->" in text:
+    text = put(text, "lab images", gallery)
+open(readme, "w").write(text)
 PY
 echo "README.md and docs/images/ updated"

@@ -1,12 +1,16 @@
 // The shader lab: draws the planet shader pair exactly as the viewer's render
-// pass does (uniforms, texture units, matrices, proxy sphere, blending) at a
-// few named poses; times each frame against a trivial fragment shader over
-// the same proxy; renders a reference variant (KESTROVA_REFERENCE: fine march,
-// no skipping) and reports the PSNR of the real-time image against it.
+// pass does (uniforms, texture units, matrices, proxy sphere, blending) at the
+// poses of a pose file; times each frame against a trivial fragment shader
+// over the same proxy; renders a reference variant (KESTROVA_REFERENCE: fine
+// march, no skipping) and compares the real-time image with it. -series
+// renders one pose over two minutes and looks for a short period in the motion.
 // Run from the folder holding the shader files and tex/ (build/run).
 #include <GL/glew.h>
 #include <GL/freeglut.h>
 #include <GL/glu.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
@@ -17,87 +21,20 @@
 #include <string>
 #include <vector>
 
+#include "lab_metrics.h"
+#include "lab_poses.h"
 #include "planet_textures.h"
 #include "proxy_pass.h"
 #include "shader.h"
 #include "texture.h"
 
+extern char** environ;
+
 namespace {
 
-struct dvec {
-    double x, y, z;
-};
-dvec operator+(dvec a, dvec b) { return {a.x + b.x, a.y + b.y, a.z + b.z}; }
-dvec operator-(dvec a, dvec b) { return {a.x - b.x, a.y - b.y, a.z - b.z}; }
-dvec operator*(double s, dvec a) { return {s * a.x, s * a.y, s * a.z}; }
-double dot(dvec a, dvec b) { return a.x * b.x + a.y * b.y + a.z * b.z; }
-dvec cross(dvec a, dvec b) { return {a.y * b.z - a.z * b.y, a.z * b.x - a.x * b.z, a.x * b.y - a.y * b.x}; }
-dvec normalize(dvec a) { return (1.0 / std::sqrt(dot(a, a))) * a; }
-const double deg = 3.14159265358979323846 / 180.0;
-dvec from_lat_lon(double lat, double lon) {
-    return {std::cos(lat * deg) * std::cos(lon * deg), std::cos(lat * deg) * std::sin(lon * deg), std::sin(lat * deg)};
-}
-// Same value as the generator's sun (aurora_generated.txt).
-const dvec sun = {-0.0928069, 0.9465175, -0.3090170};
-
-struct pose {
-    const char* name;
-    const char* title;
-    dvec eye, forward, up;
-};
-
-// The viewer's start pose after its first camera update has levelled the frame.
-pose start_pose() {
-    dvec camera = {-0.467287, -0.223999, 0.868115};
-    dvec z = {0.177043, -0.919557, -0.350815};
-    dvec r = normalize(camera);
-    dvec x = {1.0, 0.0, 0.0};
-    x = x - dot(r, x) * r;
-    dvec y = normalize(cross(z, x));
-    z = normalize(cross(x, y));
-    return {"start", "start pose, 70 km over the Gulf of Alaska", camera, -1.0 * z, y};
-}
-
-// A camera at a geographic point and altitude, heading and pitch in degrees.
-pose local_pose(const char* name, const char* title, double lat, double lon, double altitude_km, double heading,
-                double pitch) {
-    dvec up = from_lat_lon(lat, lon);
-    dvec east = normalize(cross({0.0, 0.0, 1.0}, up));
-    dvec north = cross(up, east);
-    dvec level = std::cos(heading * deg) * north + std::sin(heading * deg) * east;
-    dvec forward = std::cos(pitch * deg) * level + std::sin(pitch * deg) * up;
-    dvec right = normalize(cross(forward, up));
-    return {name, title, (1.0 + altitude_km / 6371.0) * up, forward, cross(right, forward)};
-}
-
-std::vector<pose> poses() {
-    std::vector<pose> list;
-    list.push_back(start_pose());
-    list.push_back(local_pose("canada", "400 km over northern Canada, looking at the oval", 56.0, -98.0, 400.0, 10.0,
-                              -22.0));
-    // Over the terminator at 55 N: looking along it, the day side on one hand.
-    {
-        dvec along = normalize(cross(sun, {0.0, 0.0, 1.0}));
-        dvec north = normalize(cross(along, sun));
-        dvec n = normalize(std::cos(55.0 * deg) * along + std::sin(55.0 * deg) * north);
-        dvec eye = (1.0 + 2000.0 / 6371.0) * n;
-        dvec tangent = normalize(cross(sun, n));
-        dvec forward = normalize(std::cos(-40.0 * deg) * tangent + std::sin(-40.0 * deg) * n);
-        dvec right = normalize(cross(forward, n));
-        list.push_back({"terminator", "the terminator from 2,000 km", eye, forward, cross(right, forward)});
-    }
-    {
-        dvec side = normalize(cross(sun, {0.0, 0.0, 1.0}));
-        dvec eye = 4.0 * normalize(-0.45 * sun + 0.75 * side + 0.55 * dvec{0.0, 0.0, 1.0});
-        dvec forward = normalize(-1.0 * eye);
-        dvec right = normalize(cross(forward, {0.0, 0.0, 1.0}));
-        list.push_back({"planet", "the whole planet from 4 radii", eye, forward, cross(right, forward)});
-    }
-    return list;
-}
+using lab::pose;
 
 int width = 1280, height = 720;
-const float fixed_time = 30.0f;  // time_uniform for every lab frame, so images compare
 
 void load_planet_textures() {
     for (int n = 1; n <= 4; ++n) {
@@ -108,19 +45,25 @@ void load_planet_textures() {
     glActiveTexture(GL_TEXTURE0);
 }
 
-// One pass as the viewer draws it.
-void draw(GLhandleARB program, const pose& p) {
-    dvec centre = p.eye + p.forward;
+// One pass as the viewer draws it, with the pose's field of view and time.
+void draw(GLhandleARB program, const pose& p, double time_s) {
+    lab::dvec centre = p.eye + p.forward;
     const double eye3[3] = {p.eye.x, p.eye.y, p.eye.z};
     const double centre3[3] = {centre.x, centre.y, centre.z};
     const double up3[3] = {p.up.x, p.up.y, p.up.z};
     begin_proxy_pass(width, height, eye3, centre3, up3);
+    // The shared pass sets the viewer's 70 degrees; a pose may ask for another.
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    gluPerspective(p.fov_deg, double(width) / height, 0.1, 1000.0);
+    gluLookAt(eye3[0], eye3[1], eye3[2], centre3[0], centre3[1], centre3[2], up3[0], up3[1], up3[2]);
+    glMatrixMode(GL_MODELVIEW);
     glUseProgramObjectARB(program);
     float c[3] = {float(p.eye.x), float(p.eye.y), float(p.eye.z)};
     glUniform3fvARB(glGetUniformLocationARB(program, "C"), 1, c);
     for (int n = 1; n <= 4; ++n)
         glUniform1iARB(glGetUniformLocationARB(program, planet_textures[n - 1].sampler), n);
-    glUniform1fARB(glGetUniformLocationARB(program, "time_uniform"), fixed_time);
+    glUniform1fARB(glGetUniformLocationARB(program, "time_uniform"), float(time_s));
     draw_proxy_sphere();
 }
 
@@ -130,12 +73,12 @@ double seconds_now() {
 
 // Median frame time in ns per pixel.
 double time_frames(GLhandleARB program, const pose& p, int frames) {
-    draw(program, p);
+    draw(program, p, p.time_s);
     glFinish();
     std::vector<double> times;
     for (int i = 0; i < frames; ++i) {
         double t0 = seconds_now();
-        draw(program, p);
+        draw(program, p, p.time_s);
         glFinish();
         times.push_back(seconds_now() - t0);
     }
@@ -143,81 +86,193 @@ double time_frames(GLhandleARB program, const pose& p, int frames) {
     return times[times.size() / 2] * 1e9 / (double(width) * height);
 }
 
-std::vector<unsigned char> read_frame() {
-    std::vector<unsigned char> rgb(size_t(width) * height * 3);
+lab::frame read_frame() {
+    lab::frame f;
+    f.width = width;
+    f.height = height;
+    f.rgb.resize(size_t(width) * height * 3);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadBuffer(GL_BACK);
-    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
-    return rgb;
+    glReadPixels(0, 0, width, height, GL_RGB, GL_UNSIGNED_BYTE, f.rgb.data());
+    return f;
 }
 
-// Top row first, as a PNG through ImageMagick.
-void write_png(const std::vector<unsigned char>& rgb, const std::string& path) {
+lab::frame render(GLhandleARB program, const pose& p, double time_s) {
+    draw(program, p, time_s);
+    glFinish();
+    return read_frame();
+}
+
+// Top row first, as a PNG through ImageMagick, started without a shell so
+// that no character of the path means anything but itself.
+void write_png(const lab::frame& f, const std::string& path) {
     std::string ppm = path + ".ppm";
-    FILE* f = std::fopen(ppm.c_str(), "wb");
-    if (!f) return;
-    std::fprintf(f, "P6\n%d %d\n255\n", width, height);
-    for (int y = height - 1; y >= 0; --y) std::fwrite(&rgb[size_t(y) * width * 3], 1, size_t(width) * 3, f);
-    std::fclose(f);
-    std::string command = "convert '" + ppm + "' '" + path + "' && rm -f '" + ppm + "'";
-    if (std::system(command.c_str()) != 0) std::printf("could not convert %s\n", ppm.c_str());
-}
-
-// PSNR of 2x2-block means, over blocks where either image exceeds 2% in some channel.
-double block_psnr(const std::vector<unsigned char>& a, const std::vector<unsigned char>& b, double& coverage) {
-    double sum = 0.0;
-    long counted = 0, blocks = 0;
-    for (int y = 0; y + 1 < height; y += 2) {
-        for (int x = 0; x + 1 < width; x += 2) {
-            double ma[3] = {0, 0, 0}, mb[3] = {0, 0, 0};
-            for (int dy = 0; dy < 2; ++dy)
-                for (int dx = 0; dx < 2; ++dx)
-                    for (int c = 0; c < 3; ++c) {
-                        size_t i = (size_t(y + dy) * width + x + dx) * 3 + c;
-                        ma[c] += a[i] * 0.25;
-                        mb[c] += b[i] * 0.25;
-                    }
-            ++blocks;
-            bool bright = false;
-            for (int c = 0; c < 3; ++c) bright = bright || ma[c] > 0.02 * 255.0 || mb[c] > 0.02 * 255.0;
-            if (!bright) continue;
-            ++counted;
-            for (int c = 0; c < 3; ++c) sum += (ma[c] - mb[c]) * (ma[c] - mb[c]);
-        }
+    FILE* file = std::fopen(ppm.c_str(), "wb");
+    if (!file) {
+        std::printf("could not write %s\n", ppm.c_str());
+        return;
     }
-    coverage = blocks ? double(counted) / blocks : 0.0;
-    if (counted == 0) return 99.0;
-    double mse = sum / (3.0 * counted);
-    return mse <= 0.0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+    std::fprintf(file, "P6\n%d %d\n255\n", f.width, f.height);
+    for (int y = f.height - 1; y >= 0; --y) std::fwrite(&f.rgb[size_t(y) * f.width * 3], 1, size_t(f.width) * 3, file);
+    std::fclose(file);
+    std::string in = "ppm:" + ppm, out = "png:" + path;
+    char* args[] = {const_cast<char*>("convert"), &in[0], &out[0], nullptr};
+    pid_t child = 0;
+    int status = 0;
+    if (posix_spawnp(&child, "convert", nullptr, nullptr, args, environ) != 0 || waitpid(child, &status, 0) < 0 ||
+        !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        std::printf("could not convert %s\n", ppm.c_str());
+    else
+        std::remove(ppm.c_str());
 }
 
 const char* floor_fragment =
     "varying vec3 world_position;\n"
     "void main(void) { gl_FragColor = vec4(0.1, 0.2, 0.3, 1.0); }\n";
 
+// The table of timings and figures, one row per pose.
+void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandleARB reference,
+                   GLhandleARB floor_program, int frames, const std::string& image_dir) {
+    const char* threads = std::getenv("LP_NUM_THREADS");
+    std::printf("\n%dx%d, %s threads, median of %d frames\n\n", width, height, threads ? threads : "all", frames);
+    std::printf("| pose | view | ns/pixel | floor ns/pixel | x floor | PSNR dB | RMS levels R/G/B | grain (reference) "
+                "| bright area |\n");
+    std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
+    for (const pose& p : poses) {
+        double floor_ns = time_frames(floor_program, p, frames);
+        double ns = time_frames(realtime, p, frames);
+        lab::frame image = render(realtime, p, p.time_s);
+        std::printf("| %s | %s | %.2f | %.2f | %.2f |", p.name.c_str(), p.title.c_str(), ns, floor_ns, ns / floor_ns);
+        if (reference) {
+            lab::frame truth = render(reference, p, p.time_s);
+            lab::comparison c = lab::compare_frames(image, truth);
+            std::printf(" %.1f | %.1f / %.1f / %.1f | %.1f (%.1f) | %.0f%% |\n", c.psnr_db, c.rms_levels[0],
+                        c.rms_levels[1], c.rms_levels[2], c.grain, c.reference_grain, c.coverage * 100.0);
+            if (!image_dir.empty()) write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
+        } else {
+            std::printf(" - | - | - | - |\n");
+        }
+        std::fflush(stdout);
+        if (!image_dir.empty()) write_png(image, image_dir + "/look_" + p.name + ".png");
+    }
+}
+
+// Frames a second apart from time_uniform 0, and the pair of frames at least
+// five seconds apart that look most alike: a motion with a short period
+// shows it as a pair closer than neighbouring frames are.
+void measure_series(const pose& p, GLhandleARB realtime, int seconds, const std::string& image_dir) {
+    const int min_lag = 5;
+    std::printf("\nseries at %s (%s), %dx%d, %d frames 1 s apart, time_uniform 0 to %d s\n", p.name.c_str(),
+                p.title.c_str(), width, height, seconds + 1, seconds);
+    std::vector<lab::block_sums> frames;
+    for (int t = 0; t <= seconds; ++t) frames.push_back(lab::sum_blocks(render(realtime, p, t)));
+    double next = lab::median_psnr_at_lag(frames, 1);
+    std::printf("frames 1 s apart: median %.1f dB; %d s apart: median %.1f dB\n", next, min_lag,
+                lab::median_psnr_at_lag(frames, min_lag));
+    std::vector<lab::similar_pair> candidates = lab::most_similar_lags(frames, min_lag, 3);
+    if (candidates.empty()) {
+        std::printf("too few frames for lags of %d s\n", min_lag);
+        return;
+    }
+    // The grid holds whole seconds; a period between them shows only once the lag is refined.
+    double best_db = -1.0, best_lag = 0.0, best_start = 0.0;
+    auto similarity_from = [&](double start) {
+        lab::block_sums first = lab::sum_blocks(render(realtime, p, start));
+        return [&, start, first](double lag) {
+            if (lag < min_lag) return -1.0;
+            return lab::block_psnr(first, lab::sum_blocks(render(realtime, p, start + lag)));
+        };
+    };
+    for (const lab::similar_pair& s : candidates) {
+        double db = 0.0;
+        double lag = lab::refine_peak(similarity_from(s.first), s.second - s.first, 1.0, 3, db);
+        std::printf("  lag %d s (t = %d and %d s): %.1f dB; refined: %.1f dB at lag %.3f s\n", s.second - s.first,
+                    s.first, s.second, s.psnr_db, db, lag);
+        if (db > best_db) {
+            best_db = db;
+            best_lag = lag;
+            best_start = s.first;
+        }
+    }
+    std::printf("most similar pair >= %d s apart: %.1f dB at lag %.2f s (t = %.2f and %.2f s)\n", min_lag, best_db,
+                best_lag, best_start, best_start + best_lag);
+    std::printf("short period: %s\n", best_db > next ? "yes, that pair is more alike than frames 1 s apart"
+                                                     : "none found, no pair is more alike than frames 1 s apart");
+    // A repeat at some lag is one at every multiple of the period too: the
+    // shortest whole fraction of the lag that is nearly as alike is the period.
+    if (best_db > next) {
+        double period = best_lag, period_db = best_db;
+        for (int k = int(best_lag / min_lag); k >= 2; --k) {
+            double db = 0.0;
+            double lag = lab::refine_peak(similarity_from(best_start), best_lag / k, 1.0 / k, 3, db);
+            if (db >= best_db - 3.0) {
+                period = lag;
+                period_db = db;
+                break;
+            }
+        }
+        std::printf("period: %.2f s (%.1f dB)\n", period, period_db);
+    }
+    if (!image_dir.empty()) {
+        write_png(render(realtime, p, best_start), image_dir + "/series_" + p.name + "_a.png");
+        write_png(render(realtime, p, best_start + best_lag), image_dir + "/series_" + p.name + "_b.png");
+    }
+}
+
+void usage() {
+    std::printf(
+        "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
+        "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
+        "                           [-series NAME [-seconds N]]\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    glutInit(&argc, argv);
-    std::string image_dir;
-    std::string only;
+    std::string image_dir, only, series, pose_file = KESTROVA_LAB_POSES;
     std::string defines;  // prepended to the real-time program, to try settings
-    int frames = 15;
-    bool compare = true;              // -no-reference: timing only
+    int frames = 15, seconds = 120;
+    bool compare = true;                    // -no-reference: timing only
+    bool list = false;
     std::string fragment = "raytrace.txt";  // -fragment: another top file to time
     for (int i = 1; i < argc; ++i) {
+        bool more = i + 1 < argc;
         if (std::sscanf(argv[i], "%dx%d", &width, &height) == 2) continue;
-        if (!std::strcmp(argv[i], "-images") && i + 1 < argc) image_dir = argv[++i];
-        else if (!std::strcmp(argv[i], "-pose") && i + 1 < argc) only = argv[++i];
-        else if (!std::strcmp(argv[i], "-frames") && i + 1 < argc) frames = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "-fragment") && i + 1 < argc) fragment = argv[++i];
+        if (!std::strcmp(argv[i], "-images") && more) image_dir = argv[++i];
+        else if (!std::strcmp(argv[i], "-poses") && more) pose_file = argv[++i];
+        else if ((!std::strcmp(argv[i], "-only") || !std::strcmp(argv[i], "-pose")) && more) only = argv[++i];
+        else if (!std::strcmp(argv[i], "-series") && more) series = argv[++i];
+        else if (!std::strcmp(argv[i], "-seconds") && more) seconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-frames") && more) frames = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-fragment") && more) fragment = argv[++i];
         else if (!std::strcmp(argv[i], "-no-reference")) compare = false;
-        else if (!std::strcmp(argv[i], "-define") && i + 1 < argc) defines += std::string("#define ") + argv[++i] + "\n";
+        else if (!std::strcmp(argv[i], "-list")) list = true;
+        else if (!std::strcmp(argv[i], "-define") && more) defines += std::string("#define ") + argv[++i] + "\n";
         else {
-            std::printf("usage: kestrova_shader_lab [WxH] [-images DIR] [-pose NAME] [-frames N] [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n");
+            usage();
             return 2;
         }
     }
+    if (width < 2 || height < 2 || width > 16384 || height > 16384 || frames < 1 || seconds < 1) {
+        usage();
+        return 2;
+    }
+    std::vector<pose> all, poses;
+    std::string error;
+    if (!lab::read_pose_file(pose_file, all, error) || !lab::select_poses(all, series.empty() ? only : series, poses, error)) {
+        std::printf("%s\n", error.c_str());
+        return 2;
+    }
+    if (list) {
+        for (const pose& p : poses) std::printf("%s: %s\n", p.name.c_str(), p.title.c_str());
+        return 0;
+    }
+    if (!series.empty() && poses.size() != 1) {
+        std::printf("-series takes one pose name\n");
+        return 2;
+    }
+
+    glutInit(&argc, argv);
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
     glutInitWindowSize(width, height);
     glutCreateWindow("Kestrova shader lab");
@@ -231,38 +286,14 @@ int main(int argc, char** argv) {
         std::string source = defines + read_shader_file(fragment.c_str());
         realtime = build_program(vertex.c_str(), source.c_str());
     }
+    load_planet_textures();
+    if (!series.empty()) {
+        measure_series(poses[0], realtime, seconds, image_dir);
+        return 0;
+    }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");
     GLhandleARB reference = compare ? build_program(vertex.c_str(), reference_source.c_str()) : 0;
     GLhandleARB floor_program = build_program(vertex.c_str(), floor_fragment);
-    load_planet_textures();
-
-    const char* threads = std::getenv("LP_NUM_THREADS");
-    std::printf("\n%dx%d, %s threads, median of %d frames, time_uniform %.0f s\n\n", width, height,
-                threads ? threads : "all", frames, fixed_time);
-    std::printf("| pose | ns/pixel | floor ns/pixel | x floor | PSNR dB | bright area |\n");
-    std::printf("|---|---:|---:|---:|---:|---:|\n");
-    for (const pose& p : poses()) {
-        if (!only.empty() && only != p.name) continue;
-        double floor_ns = time_frames(floor_program, p, frames);
-        double ns = time_frames(realtime, p, frames);
-        draw(realtime, p);
-        glFinish();
-        std::vector<unsigned char> image = read_frame();
-        std::vector<unsigned char> truth = image;
-        if (compare) {
-            draw(reference, p);
-            glFinish();
-            truth = read_frame();
-        }
-        double coverage = 0.0;
-        double psnr = compare ? block_psnr(image, truth, coverage) : 0.0;
-        std::printf("| %s | %.2f | %.2f | %.2f | %.1f | %.0f%% |\n", p.title, ns, floor_ns, ns / floor_ns, psnr,
-                    coverage * 100.0);
-        std::fflush(stdout);
-        if (!image_dir.empty()) {
-            write_png(image, image_dir + "/look_" + p.name + ".png");
-            if (compare) write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
-        }
-    }
+    measure_poses(poses, realtime, reference, floor_program, frames, image_dir);
     return 0;
 }

@@ -202,3 +202,25 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
 }
 
 }  // namespace
+
+// Only regular files are read: a device or a pipe takes the usual "Cannot
+// open file" path at once (reading /dev/zero never ended; a pipe with no
+// writer blocked before the window drew). A regular file whose size says
+// nothing (/proc) is read only up to the cap.
+TEST_F(scratch_folder, only_regular_files_and_never_past_the_cap) {
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    ASSERT_EQ(mkdir("folder", 0755), 0);
+    for (const char* name : {"/dev/zero", "pipe.txt", "folder"}) {
+        write("top.txt", std::string("a\n#include \"") + name + "\"\nb\n");
+        std::string console;
+        EXPECT_EQ(read("top.txt", &console), std::string("a\nCannot open file ") + name + "b\n") << name;
+        EXPECT_EQ(console, std::string("Including file '") + name + "'\n");
+    }
+    // Reports a size of 0 and holds 8 bytes per page of address space.
+    struct stat info;
+    if (stat("/proc/self/pagemap", &info) != 0 || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no readable /proc/self/pagemap";
+    write("top.txt", "#include \"/proc/self/pagemap\"\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console).rfind("Shader text too large at file top.txt", 0), 0u);
+}

@@ -1,0 +1,162 @@
+// The shader lab's image figures. The block PSNR forgives fine dither by
+// averaging 2x2 blocks; the per-pixel RMS and the grain are there to see it.
+#include "lab_metrics.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace lab {
+
+namespace {
+
+// A block is lit when its four-pixel sum exceeds 4 x 2% of 255 in some channel.
+const double lit_sum = 4.0 * 0.02 * 255.0;
+
+double psnr_of_mse(double mse) { return mse <= 0.0 ? 99.0 : std::min(99.0, 10.0 * std::log10(255.0 * 255.0 / mse)); }
+
+// The pixel minus the mean of its 3x3 neighbourhood, one channel.
+double high_pass(const frame& f, int x, int y, int c) {
+    double sum = 0.0;
+    for (int dy = -1; dy <= 1; ++dy)
+        for (int dx = -1; dx <= 1; ++dx) sum += f.rgb[(size_t(y + dy) * f.width + x + dx) * 3 + c];
+    return f.rgb[(size_t(y) * f.width + x) * 3 + c] - sum / 9.0;
+}
+
+}  // namespace
+
+block_sums sum_blocks(const frame& f) {
+    block_sums s;
+    s.width = f.width / 2;
+    s.height = f.height / 2;
+    s.sums.assign(size_t(s.width) * s.height * 3, 0);
+    for (int by = 0; by < s.height; ++by)
+        for (int bx = 0; bx < s.width; ++bx)
+            for (int c = 0; c < 3; ++c) {
+                unsigned sum = 0;
+                for (int dy = 0; dy < 2; ++dy)
+                    for (int dx = 0; dx < 2; ++dx) sum += f.rgb[(size_t(2 * by + dy) * f.width + 2 * bx + dx) * 3 + c];
+                s.sums[(size_t(by) * s.width + bx) * 3 + c] = std::uint16_t(sum);
+            }
+    return s;
+}
+
+double block_psnr(const block_sums& a, const block_sums& b) {
+    double sum = 0.0;
+    long counted = 0;
+    size_t blocks = std::min(a.sums.size(), b.sums.size()) / 3;
+    for (size_t i = 0; i < blocks; ++i) {
+        const std::uint16_t* pa = &a.sums[i * 3];
+        const std::uint16_t* pb = &b.sums[i * 3];
+        bool lit = false;
+        for (int c = 0; c < 3; ++c) lit = lit || pa[c] > lit_sum || pb[c] > lit_sum;
+        if (!lit) continue;
+        ++counted;
+        for (int c = 0; c < 3; ++c) {
+            double d = (double(pa[c]) - double(pb[c])) * 0.25;
+            sum += d * d;
+        }
+    }
+    return counted ? psnr_of_mse(sum / (3.0 * counted)) : 99.0;
+}
+
+comparison compare_frames(const frame& image, const frame& reference) {
+    comparison out;
+    block_sums a = sum_blocks(image), b = sum_blocks(reference);
+    int w = image.width;
+    double block_sum = 0.0, pixel_sum[3] = {0, 0, 0}, grain_sum = 0.0, reference_grain_sum = 0.0;
+    long lit_blocks = 0, lit_pixels = 0, grain_pixels = 0;
+    for (int by = 0; by < a.height; ++by)
+        for (int bx = 0; bx < a.width; ++bx) {
+            size_t i = (size_t(by) * a.width + bx) * 3;
+            bool lit = false;
+            for (int c = 0; c < 3; ++c) lit = lit || a.sums[i + c] > lit_sum || b.sums[i + c] > lit_sum;
+            if (!lit) continue;
+            ++lit_blocks;
+            for (int c = 0; c < 3; ++c) {
+                double d = (double(a.sums[i + c]) - double(b.sums[i + c])) * 0.25;
+                block_sum += d * d;
+            }
+            for (int dy = 0; dy < 2; ++dy)
+                for (int dx = 0; dx < 2; ++dx) {
+                    int x = 2 * bx + dx, y = 2 * by + dy;
+                    size_t p = (size_t(y) * w + x) * 3;
+                    ++lit_pixels;
+                    for (int c = 0; c < 3; ++c) {
+                        double d = double(image.rgb[p + c]) - double(reference.rgb[p + c]);
+                        pixel_sum[c] += d * d;
+                    }
+                    // The grain needs the whole 3x3 neighbourhood inside the frame.
+                    if (x < 1 || y < 1 || x + 1 >= w || y + 1 >= image.height) continue;
+                    ++grain_pixels;
+                    for (int c = 0; c < 3; ++c) {
+                        double g = high_pass(image, x, y, c), r = high_pass(reference, x, y, c);
+                        grain_sum += g * g;
+                        reference_grain_sum += r * r;
+                    }
+                }
+        }
+    long all_blocks = long(a.width) * a.height;
+    out.coverage = all_blocks ? double(lit_blocks) / all_blocks : 0.0;
+    out.psnr_db = lit_blocks ? psnr_of_mse(block_sum / (3.0 * lit_blocks)) : 99.0;
+    for (int c = 0; c < 3; ++c) out.rms_levels[c] = lit_pixels ? std::sqrt(pixel_sum[c] / lit_pixels) : 0.0;
+    if (grain_pixels) {
+        out.grain = std::sqrt(grain_sum / (3.0 * grain_pixels));
+        out.reference_grain = std::sqrt(reference_grain_sum / (3.0 * grain_pixels));
+    }
+    return out;
+}
+
+std::vector<similar_pair> most_similar_lags(const std::vector<block_sums>& frames, int min_lag, int count) {
+    int n = int(frames.size());
+    std::vector<similar_pair> best_at_lag;  // one per lag, index lag - min_lag
+    for (int lag = std::max(1, min_lag); lag < n; ++lag) {
+        similar_pair best{-1.0, 0, lag};
+        for (int i = 0; i + lag < n; ++i) {
+            double p = block_psnr(frames[i], frames[i + lag]);
+            if (p > best.psnr_db) best = {p, i, i + lag};
+        }
+        best_at_lag.push_back(best);
+    }
+    std::vector<similar_pair> sorted = best_at_lag;
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const similar_pair& a, const similar_pair& b) { return a.psnr_db > b.psnr_db; });
+    std::vector<similar_pair> picked;
+    for (const similar_pair& s : sorted) {
+        if (int(picked.size()) >= count) break;
+        bool near = false;
+        for (const similar_pair& q : picked)
+            near = near || std::abs((s.second - s.first) - (q.second - q.first)) <= 2;
+        if (!near) picked.push_back(s);
+    }
+    return picked;
+}
+
+double median_psnr_at_lag(const std::vector<block_sums>& frames, int lag) {
+    std::vector<double> values;
+    for (size_t i = 0; lag > 0 && i + lag < frames.size(); ++i) values.push_back(block_psnr(frames[i], frames[i + lag]));
+    if (values.empty()) return 99.0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+double refine_peak(const std::function<double(double)>& f, double centre, double half_width, int levels,
+                   double& best_value) {
+    double best = centre;
+    best_value = f(centre);
+    for (int level = 0; level < levels; ++level) {
+        double middle = best;
+        for (int k = -10; k <= 10; ++k) {
+            if (k == 0) continue;
+            double x = middle + half_width * k / 10.0;
+            double v = f(x);
+            if (v > best_value) {
+                best_value = v;
+                best = x;
+            }
+        }
+        half_width /= 10.0;
+    }
+    return best;
+}
+
+}  // namespace lab
