@@ -108,8 +108,10 @@ inside() {
 # the run's folder.
 cleanup() {
   trap - EXIT INT TERM
+  # unshare ignores SIGINT and SIGTERM while its child runs; killed, it takes
+  # the child down, and the kernel every other process of the namespace.
   if [ -n "$inner" ] && kill -0 "$inner" 2>/dev/null; then
-    kill "$inner" 2>/dev/null || true
+    kill -KILL "$inner" 2>/dev/null || true
     wait "$inner" 2>/dev/null || true
   fi
   # The mounts lived in the inner namespace only; never delete through one.
