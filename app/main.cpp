@@ -22,10 +22,6 @@
 
 int main(int argc, char** argv) {
     prepare_standard_streams();  // before the toolkit opens its connection
-    // The software renderer's threads allocate and free as the view changes;
-    // with an arena per thread glibc keeps freed memory per arena and the
-    // resident size creeps while flying. One shared arena keeps it flat, at
-    // no measurable cost in frame rate.
 #ifdef _WIN32
     // The console in binary mode: lines end in a bare line feed, as on Linux.
     // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
@@ -36,6 +32,10 @@ int main(int argc, char** argv) {
     // X display a Unix shell or Wine sets there names none and no window opens.
     _putenv("DISPLAY=");
 #else
+    // The software renderer's threads allocate and free as the view changes;
+    // with an arena per thread glibc keeps freed memory per arena and the
+    // resident size creeps while flying. One shared arena keeps it flat, at
+    // no measurable cost in frame rate.
     mallopt(M_ARENA_MAX, 1);
 #endif
     glutInit(&argc, argv);

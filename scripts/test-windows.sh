@@ -21,7 +21,7 @@ if [ ! -f "$WINEPREFIX/system.reg" ]; then
   env -u DISPLAY WINEDLLOVERRIDES="mscoree,mshtml=" "$wine" wineboot --init >/dev/null 2>&1 || true
   "$wineserver" -w
 fi
-"$wineserver" -p
+"$wineserver" -p 2>/dev/null || true  # one may be running already
 trap '"$wineserver" -k >/dev/null 2>&1 || true' EXIT
 # Once up, the server takes programs at once; the first ones started while it
 # still starts its services can fail.

@@ -103,6 +103,13 @@ class xserver:
             self.wine_prefix = tempfile.mkdtemp(prefix="kestrova-wine-")
             os.rmdir(self.wine_prefix)
             subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix], check=True)
+            # Kept running until close: a program started while the server of
+            # the previous one shuts down fails to start. The services Wine
+            # starts with its first program live as long as the server; started
+            # here, they hold no test's output pipe open.
+            subprocess.run([wine_server(), "-p"], env=self.env(), check=True)
+            subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def env(self, extra=None):
         env = dict(os.environ)

@@ -11,6 +11,8 @@ import time
 import kestrova_e2e as e2e
 
 args = e2e.options()
+e2e.skip_on_windows("the runs it reads are at sizes below the narrowest window Windows makes;"
+                    " the tools read the same files from both builds")
 tools = os.path.join(args.source_dir, "tools")
 sys.path.insert(0, tools)
 from kestrova_tools import heatmap  # noqa: E402  (where the window's picture sits)

@@ -29,6 +29,7 @@ def real_copies(folder):
 
 
 args = e2e.options()
+e2e.skip_on_windows("strace sees Wine's own file layer and server, not the program's opens")
 if shutil.which("strace") is None:
     e2e.skip("strace is not installed")
 with e2e.xserver() as server:

@@ -188,8 +188,10 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
     // A single file above the cap is refused without being read whole.
     FILE* big = std::fopen("big.txt", "wb");
     ASSERT_NE(big, nullptr);
+    // The cap is far below 2 GiB: a long offset reaches past it on every platform.
+    ASSERT_EQ(std::fseek(big, long(max_shader_text_bytes), SEEK_SET), 0);
+    std::fputc('\n', big);
     std::fclose(big);
-    std::filesystem::resize_file("big.txt", max_shader_text_bytes + 1);
     write("top.txt", "a\n#include \"big.txt\"\nb\n");
     std::string console;
     EXPECT_EQ(read("top.txt", &console).rfind("Shader text too large at file top.txt", 0), 0u);
