@@ -1,5 +1,10 @@
 # Finds the Debian packages Kestrova builds against; a missing one stops the
 # configure step with the name of the package to install.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/dependencies-windows.cmake)
+  return()
+endif()
+
 find_package(PkgConfig)
 if(NOT PKG_CONFIG_FOUND)
   message(FATAL_ERROR "pkg-config not found: install the Debian package pkg-config (or run scripts/install-deps.sh)")
