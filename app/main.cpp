@@ -17,12 +17,11 @@
 #include "camera.h"
 #include "display.h"
 #include "input.h"
+#include "standard_streams.h"
+#include "window_events.h"
 
 int main(int argc, char** argv) {
-    // The software renderer's threads allocate and free as the view changes;
-    // with an arena per thread glibc keeps freed memory per arena and the
-    // resident size creeps while flying. One shared arena keeps it flat, at
-    // no measurable cost in frame rate.
+    prepare_standard_streams();  // before the toolkit opens its connection
 #ifdef _WIN32
     // The console in binary mode: lines end in a bare line feed, as on Linux.
     // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
@@ -33,6 +32,10 @@ int main(int argc, char** argv) {
     // X display a Unix shell or Wine sets there names none and no window opens.
     _putenv("DISPLAY=");
 #else
+    // The software renderer's threads allocate and free as the view changes;
+    // with an arena per thread glibc keeps freed memory per arena and the
+    // resident size creeps while flying. One shared arena keeps it flat, at
+    // no measurable cost in frame rate.
     mallopt(M_ARENA_MAX, 1);
 #endif
     glutInit(&argc, argv);
@@ -41,11 +44,12 @@ int main(int argc, char** argv) {
     run_mode = options.run_mode;
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(options.width, options.height);
+    glutInitWindowSize(int(options.width), int(options.height));
     glutCreateWindow("Kestrova");
     glewInit();
     glutDisplayFunc(display);
     register_input_callbacks();
+    register_window_callbacks();
 
     // 70 km over the Gulf of Alaska at night, looking west-north-west; the
     // first camera update levels and orthonormalizes this frame.
@@ -55,5 +59,5 @@ int main(int argc, char** argv) {
     level_to_surface = true;
 
     glutMainLoop();
-    return 0;
+    return window_closed();
 }

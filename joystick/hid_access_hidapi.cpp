@@ -65,12 +65,15 @@ std::string hid_access_path(int index)
 // numbered reports deliver their ID. The parsed descriptor Windows keeps says
 // which kind it is: every input item of a device without numbered reports has
 // report ID 0. If it cannot be read, reports are passed on as they come.
-static bool uses_numbered_reports(const char* path)
+// False for a device this user cannot read: hidapi would open the keyboards
+// and mice Windows keeps to itself without read access, and every read of
+// those fails, so they count as devices that do not open.
+static bool readable_device(const char* path, bool& numbered)
 {
-    HANDLE handle = CreateFileA(path, 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                                0, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) return true;
-    bool numbered = true;
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    numbered = true;
     PHIDP_PREPARSED_DATA data = nullptr;
     HIDP_CAPS caps;
     if (HidD_GetPreparsedData(handle, &data) && HidP_GetCaps(data, &caps) == HIDP_STATUS_SUCCESS) {
@@ -87,7 +90,7 @@ static bool uses_numbered_reports(const char* path)
     }
     if (data) HidD_FreePreparsedData(data);
     CloseHandle(handle);
-    return numbered;
+    return true;
 }
 #else
 // hidraw gives no report ID byte for a device without numbered reports; its
@@ -111,13 +114,20 @@ static bool uses_numbered_reports(const char* path)
 
 hid_access_device* hid_access_open(const char* path)
 {
+#ifdef _WIN32
+    bool numbered = true;
+    if (!readable_device(path, numbered)) return nullptr;
+#endif
     hid_device* handle;
     {
         std::lock_guard<std::mutex> lock(hidapi_calls);
         handle = hid_open_path(path);
     }
     if (!handle) return nullptr;
-    return new hid_access_device{handle, uses_numbered_reports(path)};
+#ifndef _WIN32
+    bool numbered = uses_numbered_reports(path);
+#endif
+    return new hid_access_device{handle, numbered};
 }
 
 int hid_access_read(hid_access_device* device, unsigned char* buffer, int size)

@@ -104,11 +104,13 @@ build_library hidapi "$(src_of hidapi)" -DHIDAPI_BUILD_HIDTEST=OFF
 # Debian's googletest package installs the sources it was built from.
 build_library googletest /usr/src/googletest -DBUILD_GMOCK=OFF
 
-# The textures, natively: the generator's output and the city-lights copy.
+# The native build: its textures (the generator's output and the city-lights
+# copy) go into the Windows run folder; its executable is what the Windows
+# frames are compared with.
 native=$out/native
 cmake -S . -B "$native" -DCMAKE_BUILD_TYPE=Release -DKESTROVA_BUILD_TESTS=OFF \
   -DKESTROVA_BUILD_BENCHMARKS=OFF >/dev/null
-cmake --build "$native" -j"$jobs" --target kestrova_textures >/dev/null
+cmake --build "$native" -j"$jobs" --target kestrova kestrova_shaders kestrova_textures >/dev/null
 
 wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
 cmake -S . -B "$out" -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \

@@ -10,10 +10,10 @@ packages=(
   freeglut3-dev libglew-dev libglu1-mesa-dev libsoil-dev libhidapi-dev
   # texture generator
   libjpeg62-turbo-dev
-  # data: the city-lights image
-  xplanet-images
+  # data: the city-lights and day images; the Bright Star Catalogue (in xplanet)
+  xplanet-images xplanet
   # tests and benchmarks
-  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace
+  libgtest-dev libbenchmark-dev xvfb xauth xdotool x11-utils imagemagick apitrace strace python3-xlib
   clang libclang-rt-14-dev
   # the sanitizer runtime's symbolizer (/usr/lib/llvm-14/bin/llvm-symbolizer):
   # clang-14 only recommends it, and without it every sanitizer report at exit

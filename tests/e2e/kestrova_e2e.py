@@ -2,8 +2,13 @@
 the real kestrova executable, and readers for its console, files and window.
 
 Each test script is run by ctest as
-    python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR
+    python3 test_x.py --run-dir DIR --build-dir DIR --source-dir DIR [--wine WINE64]
 and exits 0 (pass), 1 (fail) or 77 (skipped: something the machine lacks).
+With --wine the run folder holds the Windows build, kestrova.exe, started
+through that Wine. Each X server then comes with a private Wine prefix, a
+linked copy of the one scripts/test-windows.sh makes (KESTROVA_WINEPREFIX),
+and its own Wine server: Wine keeps one active window per server, and tests
+side by side would take the keyboard from each other.
 
 The console is the viewer's standard output. Standard error is kept apart:
 the sanitizers, the GL driver and the X tools write there, so console checks
@@ -21,14 +26,34 @@ import time
 
 SKIP = 77
 
+# The Wine that starts kestrova.exe, or None for the native executable.
+WINE = None
+WINE_PREFIX = None
+
 
 def options():
     parser = argparse.ArgumentParser()
     parser.add_argument("--run-dir", required=True)
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
+    parser.add_argument("--wine", default=None)
+    parser.add_argument("--native-run-dir", default=None)  # with --wine: the Linux build's
     args, _ = parser.parse_known_args()
+    global WINE, WINE_PREFIX
+    WINE = args.wine
+    if WINE:
+        WINE_PREFIX = os.environ.get("KESTROVA_WINEPREFIX") or os.path.join(args.build_dir, "wineprefix")
     return args
+
+
+def wine_server():
+    return shutil.which("wineserver") or os.path.join(os.path.dirname(WINE), "wineserver")
+
+
+def skip_on_windows(reason):
+    """Skips the rest of a test when it runs the Windows build."""
+    if WINE:
+        skip("on Windows " + reason)
 
 
 def skip(reason):
@@ -71,17 +96,41 @@ class xserver:
             self.process.kill()
             skip("Xvfb did not start")
         self.display = ":" + number.decode().strip()
+        self.wine_prefix = None
+        if WINE:
+            if not os.path.isfile(os.path.join(WINE_PREFIX, "system.reg")):
+                self.close()
+                fail("no Wine prefix at %s: scripts/test-windows.sh makes it" % WINE_PREFIX)
+            # Hard links: Wine replaces the registry files it saves, never
+            # writes into them, so the shared prefix stays as it is.
+            self.wine_prefix = tempfile.mkdtemp(prefix="kestrova-wine-")
+            os.rmdir(self.wine_prefix)
+            subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix], check=True)
+            # Kept running until close: a program started while the server of
+            # the previous one shuts down fails to start. The services Wine
+            # starts with its first program live as long as the server; started
+            # here, they hold no test's output pipe open.
+            subprocess.run([wine_server(), "-p"], env=self.env(), check=True)
+            subprocess.run([WINE, "cmd", "/c", "exit"], env=self.env(), stdin=subprocess.DEVNULL,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def env(self, extra=None):
         env = dict(os.environ)
         env["DISPLAY"] = self.display
         # Keep the software renderer modest: tests run side by side.
         env.setdefault("LP_NUM_THREADS", "2")
+        if self.wine_prefix:
+            env["WINEPREFIX"] = self.wine_prefix
+            env.setdefault("WINEDEBUG", "-all")
         if extra:
             env.update(extra)
         return env
 
     def close(self):
+        if getattr(self, "wine_prefix", None):
+            subprocess.run([wine_server(), "-k"], env=self.env(), stderr=subprocess.DEVNULL)
+            shutil.rmtree(self.wine_prefix, ignore_errors=True)
+            self.wine_prefix = None
         self.process.terminate()
         try:
             self.process.wait(5)
@@ -136,7 +185,7 @@ def scratch(args, shaders=True, textures=True):
                 os.mkdir(os.path.join(folder, "tex"))
                 for texture in os.listdir(source):
                     os.symlink(os.path.join(source, texture), os.path.join(folder, "tex", texture))
-        elif name == "kestrova":
+        elif name in ("kestrova", "kestrova.exe"):
             os.symlink(source, os.path.join(folder, name))
         elif shaders and os.path.isfile(source) and not is_output(name):
             shutil.copy(source, folder)
@@ -144,7 +193,12 @@ def scratch(args, shaders=True, textures=True):
 
 
 def executable(folder):
-    return os.path.join(folder, "kestrova")
+    return os.path.join(folder, "kestrova.exe" if WINE else "kestrova")
+
+
+def command(folder, argv=()):
+    """The command line that starts the viewer in folder."""
+    return ([WINE] if WINE else []) + [executable(folder)] + list(argv)
 
 
 class finished:
@@ -165,7 +219,7 @@ class finished:
 def run(server, folder, argv=(), timeout=60, stdin_text=None, env=None):
     """Runs kestrova to its end; returns a finished run."""
     result = subprocess.run(
-        [executable(folder)] + list(argv), cwd=folder, env=server.env(env),
+        command(folder, argv), cwd=folder, env=server.env(env),
         input=(stdin_text.encode() if stdin_text is not None else None),
         stdin=(None if stdin_text is not None else subprocess.DEVNULL),
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=timeout)
@@ -174,8 +228,10 @@ def run(server, folder, argv=(), timeout=60, stdin_text=None, env=None):
 
 
 def quiet(errors, label):
-    """Fails, showing it, when standard error holds anything."""
-    check(errors == "", label + ": standard error was not empty:\n" + errors)
+    """Fails, showing it, when standard error holds anything. Not under Wine,
+    which writes lines of its own there."""
+    if not WINE:
+        check(errors == "", label + ": standard error was not empty:\n" + errors)
 
 
 class viewer:
@@ -189,8 +245,11 @@ class viewer:
         self.errors_path = os.path.join(folder, "stderr.log")
         self.log = open(self.log_path, "wb")
         self.errors_log = open(self.errors_path, "wb")
+        # Line-buffered, so the console file grows line by line. The Windows
+        # build writes its console unbuffered itself.
+        line_buffered = [] if WINE else ["stdbuf", "-oL"]
         self.process = subprocess.Popen(
-            ["stdbuf", "-oL", executable(folder)] + list(argv), cwd=folder,
+            line_buffered + command(folder, argv), cwd=folder,
             env=server.env(env), stdin=subprocess.PIPE, stdout=self.log,
             stderr=self.errors_log)
 
@@ -224,8 +283,18 @@ class viewer:
             time.sleep(0.1)
         fail("the viewer's window did not appear")
 
-    def xdotool(self, *words):
-        subprocess.run(["xdotool"] + list(words), env=self.server.env(), check=True)
+    def xdotool(self, *words, quiet=False):
+        words = list(words)
+        stderr = subprocess.DEVNULL if quiet else None
+        if WINE and words[0] in ("key", "keydown", "keyup") and "--window" in words:
+            # Wine ignores events sent to one window (XSendEvent): focus the
+            # window and type through XTEST instead, as a keyboard would.
+            at = words.index("--window")
+            target = words[at + 1]
+            del words[at:at + 2]
+            subprocess.run(["xdotool", "windowfocus", "--sync", target], env=self.server.env(),
+                           check=True, stderr=subprocess.DEVNULL)
+        subprocess.run(["xdotool"] + words, env=self.server.env(), check=True, stderr=stderr)
 
     def title(self):
         out = subprocess.run(["xprop", "-id", self.window(), "WM_NAME"], env=self.server.env(),

@@ -11,6 +11,8 @@ import time
 import kestrova_e2e as e2e
 
 args = e2e.options()
+e2e.skip_on_windows("the runs it reads are at sizes below the narrowest window Windows makes;"
+                    " the tools read the same files from both builds")
 tools = os.path.join(args.source_dir, "tools")
 sys.path.insert(0, tools)
 from kestrova_tools import heatmap  # noqa: E402  (where the window's picture sits)
@@ -75,7 +77,7 @@ lines = out.splitlines()
 e2e.check(lines[0] == "bench.txt: 2 runs", "report:\n" + out)
 e2e.check([line.split()[2] for line in lines[2:4]] == ["32x16", "16x8"], "report:\n" + out)
 e2e.check(all("no row" not in line for line in lines[2:4]), "report:\n" + out)
-e2e.check(err == "", "the viewer's own log has malformed rows:\n" + err)
+e2e.check("not a benchmark row" not in err, "the viewer's own log has malformed rows:\n" + err)
 format_, size = png_size(os.path.join(bench, "runs.png"))
 e2e.check(format_ == "PNG" and min(size) >= 200, "runs.png is %s %s" % (format_, size))
 

@@ -10,7 +10,7 @@ import kestrova_e2e as e2e
 
 BROKEN = "void main(void) {\n    gl_FragColor = vec4(1.0)\n}\n"
 PROMPT = "\n\nPress ENTER to quit "
-ROW = re.compile(r"^[0-4]\t64x48\t\t\d+\.\d\d\t\d+\.\d{5}\t\d+\.\d{3}$")
+ROW = re.compile(r"^[0-4]\t160x90\t\t\d+\.\d\d\t\d+\.\d{5}\t\d+\.\d{3}$")
 
 
 def noisy_env():
@@ -28,7 +28,7 @@ with e2e.xserver() as server:
         f.write('#include "part.txt"\n')
     with open(os.path.join(folder, "part.txt"), "w") as f:
         f.write(BROKEN)
-    fatal = e2e.run(server, folder, ["64x48"], timeout=120, stdin_text="\n", env=noisy_env())
+    fatal = e2e.run(server, folder, ["160x90"], timeout=120, stdin_text="\n", env=noisy_env())
     if not fatal.errors:
         e2e.skip("nothing was written to standard error: the GL driver is not verbose here")
     e2e.check(fatal.status == 1, "exit status %r\n%s" % (fatal.status, fatal.console))
@@ -39,7 +39,7 @@ with e2e.xserver() as server:
               % fatal.console[-200:])
 
     folder = e2e.scratch(args)
-    bench = e2e.run(server, folder, ["-bench", "64x48"], timeout=180, env=noisy_env())
+    bench = e2e.run(server, folder, ["-bench", "160x90"], timeout=180, env=noisy_env())
     e2e.check(bench.status == 0, "benchmark exit status %r\n%s" % (bench.status, bench.console))
     lines = bench.console.splitlines()
     strangers = [l for l in lines if not (ROW.match(l) or l.startswith(("Including file '", "Reading texture '")))]

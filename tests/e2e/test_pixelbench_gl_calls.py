@@ -10,6 +10,8 @@ import subprocess
 import kestrova_e2e as e2e
 
 args = e2e.options()
+e2e.skip_on_windows("apitrace records native OpenGL programs (Wine's opengl32 would add calls"
+                    " of its own), and a window cannot be as narrow as 8 pixels")
 if shutil.which("apitrace") is None:
     e2e.skip("apitrace is not installed")
 

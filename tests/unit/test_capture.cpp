@@ -7,12 +7,11 @@
 #include <fstream>
 #include <iterator>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 #include "capture_schedule.h"
 #include "ppm_file.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -38,11 +37,7 @@ std::string read_file(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
 }
 
-std::string scratch_folder() {
-    char pattern[] = "/tmp/kestrova-capture-XXXXXX";
-    const char* folder = mkdtemp(pattern);
-    return folder ? folder : "/tmp";
-}
+std::string scratch_folder() { return make_temp_folder("kestrova-capture"); }
 
 }  // namespace
 
@@ -157,6 +152,7 @@ TEST(capture_files, names) {
 
 TEST(capture_files, ppm_holds_header_and_rows_unchanged) {
     std::string folder = scratch_folder();
+    ASSERT_NE(folder, "");
     // 3 x 2, bottom row first as read back: the bytes go out in the same order.
     const unsigned char pixels[18] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18};
     std::string path = folder + "/small.ppm";
@@ -178,19 +174,20 @@ TEST(capture_files, ppm_holds_header_and_rows_unchanged) {
     ASSERT_TRUE(write_ppm(large.c_str(), 3, 2, pixels));
     EXPECT_EQ(read_file(large).size(), 11u + 18u);
     for (const std::string& p : {path, empty, large}) std::remove(p.c_str());
-    rmdir(folder.c_str());
+    remove_tree(folder);
 }
 
 TEST(capture_files, unwritable_file_is_reported) {
     std::string folder = scratch_folder();
+    ASSERT_NE(folder, "");
     const unsigned char pixel[3] = {0, 0, 0};
     // A directory where the file should go: fails even for root.
     std::string blocked = folder + "/image00000.ppm";
-    ASSERT_EQ(mkdir(blocked.c_str(), 0755), 0);
+    ASSERT_TRUE(make_folder(blocked));
     EXPECT_FALSE(write_ppm(blocked.c_str(), 1, 1, pixel));
     EXPECT_FALSE(write_ppm((folder + "/missing/image00001.ppm").c_str(), 1, 1, pixel));
-    rmdir(blocked.c_str());
-    rmdir(folder.c_str());
+    remove_tree(blocked);
+    remove_tree(folder);
 }
 
 TEST(capture_files, full_disk_is_reported) {
