@@ -53,3 +53,16 @@ int command_exit_status(int system_result) {
     return 1;
 #endif
 }
+
+int print_file(const char* path, std::FILE* out) {
+    std::FILE* file = std::fopen(path, "rb");
+    if (!file) return 1;
+    char chunk[4096];
+    size_t count;
+    bool ok = true;
+    while (ok && (count = std::fread(chunk, 1, sizeof chunk, file)) > 0)
+        ok = std::fwrite(chunk, 1, count, out) == count;
+    ok = ok && !std::ferror(file) && std::fflush(out) == 0;
+    std::fclose(file);
+    return ok ? 0 : 1;
+}

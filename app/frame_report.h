@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdio>
 
 #include "vec3.h"
 
@@ -29,3 +30,8 @@ int format_bench_row(char* buffer, std::size_t size, int row, int width, int hei
 // The process exit status to pass on from what system() returned: the
 // command's own exit code, 128 + signal if it was killed, 1 if it never ran.
 int command_exit_status(int system_result);
+
+// Copies the file at path to out as it is, byte for byte: how the benchmark
+// log is shown where there is no cat. The exit status of showing it: 0 when
+// all of it was written, 1 when it could not be read or written.
+int print_file(const char* path, std::FILE* out);

@@ -1,5 +1,13 @@
 // Process entry: command line, the window, the start pose, the main loop.
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#else
 #include <malloc.h>
+#endif
 
 #include <GL/glew.h>
 #include <GL/freeglut.h>
@@ -9,24 +17,39 @@
 #include "camera.h"
 #include "display.h"
 #include "input.h"
+#include "standard_streams.h"
+#include "window_events.h"
 
 int main(int argc, char** argv) {
+    prepare_standard_streams();  // before the toolkit opens its connection
+#ifdef _WIN32
+    // The console in binary mode: lines end in a bare line feed, as on Linux.
+    // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
+    // unbuffered is what gets each line out as it is printed.
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    // freeglut on Windows takes DISPLAY for the name of a display device; the
+    // X display a Unix shell or Wine sets there names none and no window opens.
+    _putenv("DISPLAY=");
+#else
     // The software renderer's threads allocate and free as the view changes;
     // with an arena per thread glibc keeps freed memory per arena and the
     // resident size creeps while flying. One shared arena keeps it flat, at
     // no measurable cost in frame rate.
     mallopt(M_ARENA_MAX, 1);
+#endif
     glutInit(&argc, argv);
     startup_options options = parse_arguments(argc, argv);
     limit_window_size(options);
     run_mode = options.run_mode;
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(options.width, options.height);
+    glutInitWindowSize(int(options.width), int(options.height));
     glutCreateWindow("Kestrova");
     glewInit();
     glutDisplayFunc(display);
     register_input_callbacks();
+    register_window_callbacks();
 
     // 70 km over the Gulf of Alaska at night, looking west-north-west; the
     // first camera update levels and orthonormalizes this frame.
@@ -36,5 +59,5 @@ int main(int argc, char** argv) {
     level_to_surface = true;
 
     glutMainLoop();
-    return 0;
+    return window_closed();
 }

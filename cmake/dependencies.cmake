@@ -1,5 +1,10 @@
 # Finds the Debian packages Kestrova builds against; a missing one stops the
 # configure step with the name of the package to install.
+if(WIN32)
+  include(${CMAKE_CURRENT_LIST_DIR}/dependencies-windows.cmake)
+  return()
+endif()
+
 find_package(PkgConfig)
 if(NOT PKG_CONFIG_FOUND)
   message(FATAL_ERROR "pkg-config not found: install the Debian package pkg-config (or run scripts/install-deps.sh)")
@@ -37,4 +42,12 @@ find_package(Threads REQUIRED)
 set(KESTROVA_NIGHT_LIGHTS /usr/share/xplanet/images/night.jpg)
 if(NOT EXISTS ${KESTROVA_NIGHT_LIGHTS})
   message(FATAL_ERROR "${KESTROVA_NIGHT_LIGHTS} not found: install the Debian package xplanet-images (or run scripts/install-deps.sh)")
+endif()
+set(KESTROVA_DAY_IMAGE /usr/share/xplanet/images/earth.jpg)
+if(NOT EXISTS ${KESTROVA_DAY_IMAGE})
+  message(FATAL_ERROR "${KESTROVA_DAY_IMAGE} not found: install the Debian package xplanet-images (or run scripts/install-deps.sh)")
+endif()
+set(KESTROVA_STAR_CATALOGUE /usr/share/xplanet/stars/BSC)
+if(NOT EXISTS ${KESTROVA_STAR_CATALOGUE})
+  message(FATAL_ERROR "${KESTROVA_STAR_CATALOGUE} not found: install the Debian package xplanet (or run scripts/install-deps.sh)")
 endif()

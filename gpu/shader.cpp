@@ -1,8 +1,20 @@
 // GLSL program builder.
 #include "shader.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -11,9 +23,22 @@
 namespace {
 
 struct file_id {
-    dev_t device;
-    ino_t inode;
+    unsigned long long device;
+    unsigned long long inode;
 };
+
+#ifdef _WIN32
+// Windows gives no inode (st_ino is always 0): the volume serial number and
+// file index name the file instead, whatever path reached it.
+bool windows_file_id(int fd, file_id& id) {
+    HANDLE handle = HANDLE(_get_osfhandle(fd));
+    BY_HANDLE_FILE_INFORMATION info;
+    if (handle == INVALID_HANDLE_VALUE || !GetFileInformationByHandle(handle, &info)) return false;
+    id.device = info.dwVolumeSerialNumber;
+    id.inode = (unsigned long long)info.nFileIndexHigh << 32 | info.nFileIndexLow;
+    return true;
+}
+#endif
 
 // Files being read right now, outermost first: a file met again is a cycle.
 std::vector<file_id> include_stack;
@@ -30,28 +55,51 @@ bool on_include_stack(const file_id& id) {
     return false;
 }
 
-// The whole file as bytes, or false if it cannot be opened or is a folder.
-// The file is closed before its includes are read, so deep nesting does not
-// hold one descriptor per level.
+// The whole file as bytes, or false if it cannot be opened or is not a
+// regular file (a folder, a pipe that would wait for a writer, a device that
+// never ends). Reading stops past max_shader_text_bytes, which sets
+// too_large. The file is closed before its includes are read, so deep
+// nesting does not hold one descriptor per level.
 bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
-    FILE* file = std::fopen(path, "r");
-    if (!file) return false;
+#ifdef _WIN32
+    // Binary: the text-mode runtime would drop carriage returns and stop at ^Z.
+    // A named pipe is no file path on Windows, so no non-blocking open is needed.
+    int fd = _open(path, _O_RDONLY | _O_BINARY);
+#else
+    // Non-blocking, so that opening a pipe with no writer returns at once.
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
+    if (fd < 0) return false;
     struct stat info;
-    have_id = fstat(fileno(file), &info) == 0;
-    if (have_id && S_ISDIR(info.st_mode)) {
-        std::fclose(file);
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return false;
     }
-    if (have_id) id = file_id{info.st_dev, info.st_ino};
-    if (have_id && info.st_size > off_t(max_shader_text_bytes)) {
-        std::fclose(file);
+#ifdef _WIN32
+    have_id = windows_file_id(fd, id);
+#else
+    have_id = true;
+    id = file_id{info.st_dev, info.st_ino};
+#endif
+    // The size can be wrong (files that grow, those of /proc): the read
+    // loop keeps its own count.
+    if (info.st_size > off_t(max_shader_text_bytes)) {
+        close(fd);
         too_large = true;
         return true;
     }
     char chunk[65536];
-    size_t count;
-    while ((count = std::fread(chunk, 1, sizeof chunk, file)) > 0) bytes.append(chunk, count);
-    std::fclose(file);
+    for (;;) {
+        ssize_t count = read(fd, chunk, sizeof chunk);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        bytes.append(chunk, size_t(count));
+        if (bytes.size() > max_shader_text_bytes) {
+            too_large = true;
+            break;
+        }
+    }
+    close(fd);
     return true;
 }
 

@@ -1,11 +1,11 @@
 // Texture loading: the GL side around the pixel work of image_ops.
 #include "texture.h"
 
-#include <SOIL/SOIL.h>
-
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
+#include "image_decode.h"
 #include "image_ops.h"
 #include "texture_guard.h"
 
@@ -79,14 +79,21 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
 }
 
 GLuint load_texture_file(const char* path, GLint internal_format) {
+    // The file is read once; the guard checks those bytes and the decoder gets
+    // the same bytes, so a file swapped after the check never reaches it.
+    std::vector<unsigned char> bytes;
+    texture_header header;
+    if (!read_texture_file(path, bytes)) return 0;
+    if (!texture_bytes_are_safe(bytes.data(), bytes.size(), &header)) return 0;
     int width = 0, height = 0, channels = 0;
-    if (!texture_file_is_safe(path)) return 0;  // the decoder crashes on some malformed files
-    unsigned char* pixels = SOIL_load_image(path, &width, &height, &channels, SOIL_LOAD_AUTO);
+    unsigned char* pixels = decode_image(bytes.data(), bytes.size(), &width, &height, &channels);
+    std::vector<unsigned char>().swap(bytes);  // not needed past the decode
     if (!pixels) return 0;
     GLuint name = 0;
-    if (width >= 1 && height >= 1 && channels >= 1 && channels <= 4)
+    // The size must be the one the guard checked against its limits.
+    if (width == header.width && height == header.height && channels >= 1 && channels <= 4)
         name = create_texture(pixels, width, height, channels, internal_format);
-    SOIL_free_image_data(pixels);
+    free_decoded_image(pixels);
     return name;
 }
 

@@ -1,6 +1,7 @@
-// Texture loading: decodes an image file with SOIL and turns it into a
-// mipmapped 2D texture of the caller's internal format, left bound on the
-// active texture unit. A file that cannot be loaded gives texture 0.
+// Texture loading: reads an image file once, checks it with the header guard,
+// decodes it and turns it into a mipmapped 2D texture of the caller's internal
+// format, left bound on the active texture unit. A file that cannot be loaded
+// gives texture 0.
 #pragma once
 
 #include <GL/glew.h>

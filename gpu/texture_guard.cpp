@@ -3,7 +3,11 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <vector>
 
@@ -16,18 +20,30 @@ unsigned long read32le(const unsigned char* p) {
            (unsigned long)p[3] << 24;
 }
 
+long long power_of_two_at_least(long long n) {
+    long long p = 1;
+    while (p < n) p *= 2;
+    return p;
+}
+
 // Pixel and byte counts in 64 bits: the decoder multiplies in 32.
 bool size_is_acceptable(long long width, long long height, int channels) {
     if (width < 1 || height < 1 || channels < 1 || channels > 4) return false;
     if (width * height > max_texture_pixels) return false;
+    if (power_of_two_at_least(width) * power_of_two_at_least(height) > max_texture_resampled_pixels)
+        return false;
     return width * height * channels <= 0x7fffffffLL;
 }
+
+long long ceil_div(long long a, long long b) { return (a + b - 1) / b; }
 
 bool jpeg_is_safe(const unsigned char* data, size_t size, texture_header* header) {
     bool frame_seen = false, scan_seen = false;
     int components = 0;
     int component_id[3] = {0, 0, 0};
     int component_table[3] = {0, 0, 0};
+    int component_h[3] = {1, 1, 1}, component_v[3] = {1, 1, 1};
+    int h_max = 1, v_max = 1;
     bool quant_defined[4] = {false, false, false, false};
     bool huffman_defined[2][4] = {{false, false, false, false}, {false, false, false, false}};
     int width = 0, height = 0;
@@ -64,7 +80,16 @@ bool jpeg_is_safe(const unsigned char* data, size_t size, texture_header* header
                 if (h < 1 || h > 4 || v < 1 || v > 4 || comp[2] > 3) return false;
                 component_id[c] = comp[0];
                 component_table[c] = comp[2];
+                component_h[c] = h;
+                component_v[c] = v;
+                if (h > h_max) h_max = h;
+                if (v > v_max) v_max = v;
             }
+            // The decoder upsamples by whole ratios of the largest factors:
+            // 2, 3, 2 across makes it read a third of a row past each of
+            // the smaller planes.
+            for (int c = 0; c < components; ++c)
+                if (h_max % component_h[c] != 0 || v_max % component_v[c] != 0) return false;
             if (!size_is_acceptable(width, height, components)) return false;
         } else if (marker == 0xC4) {
             // Huffman tables: the decoder's arrays hold 256 codes.
@@ -96,23 +121,38 @@ bool jpeg_is_safe(const unsigned char* data, size_t size, texture_header* header
             if (count < 1 || count > components || seg_size != 4 + 2 * size_t(count)) return false;
             for (int c = 0; c < components; ++c)
                 if (!quant_defined[component_table[c]]) return false;
+            // Blocks the scan must code. Interleaved: whole MCUs of every
+            // component's h x v blocks; one component: its own plane.
+            long long mcus = ceil_div(width, 8LL * h_max) * ceil_div(height, 8LL * v_max);
+            long long blocks = 0;
             for (int i = 0; i < count; ++i) {
                 int id = seg[1 + 2 * i];
                 int dc = seg[2 + 2 * i] >> 4, ac = seg[2 + 2 * i] & 15;
-                bool known = false;
-                for (int c = 0; c < components; ++c) known = known || component_id[c] == id;
-                if (!known || dc > 3 || ac > 3) return false;
+                int known = -1;
+                for (int c = 0; c < components; ++c)
+                    if (component_id[c] == id) known = c;
+                if (known < 0 || dc > 3 || ac > 3) return false;
                 if (!huffman_defined[0][dc] || !huffman_defined[1][ac]) return false;
+                int h = component_h[known], v = component_v[known];
+                if (count > 1)
+                    blocks += mcus * h * v;
+                else
+                    blocks += ceil_div(ceil_div(width * h, h_max), 8) * ceil_div(ceil_div(height * v, v_max), 8);
             }
             scan_seen = true;
             // Skip the entropy-coded data up to the next marker that is not a
             // stuffed zero or a restart.
+            size_t scan_start = pos;
             while (pos + 1 < size &&
                    !(data[pos] == 0xFF && data[pos + 1] != 0 && !(data[pos + 1] >= 0xD0 && data[pos + 1] <= 0xD7)))
                 ++pos;
             // Cut short: the decoder would decode the whole picture from
             // zeros before rejecting it.
             if (pos + 1 >= size) return false;
+            // Every block takes at least two bits (a DC code and an AC code,
+            // each at least one bit long); a shorter scan is cut as surely as
+            // one without an end, and would be decoded from zeros just the same.
+            if ((long long)(pos - scan_start) * 8 < 2 * blocks) return false;
         } else if ((marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE) {
             // Application data and comments are skipped.
         } else {
@@ -127,22 +167,39 @@ bool jpeg_is_safe(const unsigned char* data, size_t size, texture_header* header
 }
 
 bool bmp_is_safe(const unsigned char* data, size_t size, texture_header* header) {
-    if (size < 14 + 40) return false;
+    if (size < 14 + 12) return false;
     unsigned long offset = read32le(data + 10);
     unsigned long header_size = read32le(data + 14);
-    if (header_size != 40 && header_size != 108) return false;
+    if (header_size != 12 && header_size != 40 && header_size != 56 && header_size != 108) return false;
     if (size < 14 + header_size) return false;
     const unsigned char* info = data + 14;
-    long long width = (int)read32le(info + 4);
-    long long height = (int)read32le(info + 8);
+    long long width, height;
+    unsigned planes, bits;
+    unsigned long compression = 0;
+    if (header_size == 12) {
+        // OS/2 header: 16-bit sides, no compression field. The decoder counts
+        // a palette of 3-byte entries four entries short, so only 24-bit
+        // pixels come out right.
+        width = read16le(info + 4);
+        height = read16le(info + 6);
+        planes = read16le(info + 8);
+        bits = read16le(info + 10);
+        if (bits != 24) return false;
+    } else {
+        width = (int)read32le(info + 4);
+        height = (int)read32le(info + 8);
+        planes = read16le(info + 12);
+        bits = read16le(info + 14);
+        compression = read32le(info + 16);
+    }
     if (height < 0) height = -height;  // top-down rows
-    unsigned planes = read16le(info + 12);
-    unsigned bits = read16le(info + 14);
-    unsigned long compression = read32le(info + 16);
     if (planes != 1) return false;
     if (bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return false;
     // Only uncompressed rows, or bit-field masks on 16- and 32-bit pixels.
-    if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32)))) return false;
+    // With a 56-byte header the decoder reads the masks from past the
+    // header, not from it, so those files must be uncompressed.
+    if (!(compression == 0 || (compression == 3 && (bits == 16 || bits == 32) && header_size != 56)))
+        return false;
 
     size_t header_end = 14 + header_size + (header_size == 40 && compression == 3 ? 12 : 0);
     if (offset < header_end || offset > size) return false;
@@ -175,14 +232,20 @@ bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_head
     return false;
 }
 
-bool texture_file_is_safe(const char* path, texture_header* header) {
+bool read_texture_file(const char* path, std::vector<unsigned char>& bytes) {
+    bytes.clear();
+#ifdef _WIN32
+    // Binary, or the runtime turns CR LF into LF and stops at a ^Z byte.
+    // Windows has no non-blocking open; a named pipe there is no file path.
+    int fd = _open(path, _O_RDONLY | _O_BINARY);
+#else
     // Non-blocking open: a named pipe given as a texture must not hang the viewer.
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+#endif
     if (fd < 0) return false;
     struct stat info;
     bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
               info.st_size <= max_texture_file_bytes;
-    std::vector<unsigned char> bytes;
     if (ok) {
         bytes.resize(size_t(info.st_size));
         size_t got = 0;
@@ -194,5 +257,11 @@ bool texture_file_is_safe(const char* path, texture_header* header) {
         ok = got == bytes.size();
     }
     close(fd);
-    return ok && texture_bytes_are_safe(bytes.data(), bytes.size(), header);
+    if (!ok) bytes.clear();
+    return ok;
+}
+
+bool texture_file_is_safe(const char* path, texture_header* header) {
+    std::vector<unsigned char> bytes;
+    return read_texture_file(path, bytes) && texture_bytes_are_safe(bytes.data(), bytes.size(), header);
 }

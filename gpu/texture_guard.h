@@ -4,9 +4,14 @@
 #pragma once
 
 #include <cstddef>
+#include <vector>
 
 // Largest picture accepted, in pixels (16384 x 16384).
 constexpr long long max_texture_pixels = 16384LL * 16384LL;
+// Largest picture after each side is resampled up to a power of two, in
+// pixels (8192 x 4096). Texture creation holds a few copies of that size, so
+// this bounds what one texture costs whatever the file claims.
+constexpr long long max_texture_resampled_pixels = 8192LL * 4096LL;
 // Files larger than this are not read at all.
 constexpr long long max_texture_file_bytes = 512LL * 1024 * 1024;
 
@@ -17,12 +22,18 @@ struct texture_header {
     int channels = 0;  // channels SOIL will deliver
 };
 
-// True only for a baseline JPEG (SOF0/SOF1, 8-bit, 1 or 3 components, every
-// table it uses defined, Huffman tables of at most 256 codes) or an
-// uncompressed BMP with a 40- or 108-byte header whose pixel data is all in
-// the file, in both cases at most max_texture_pixels.
+// True only for a baseline JPEG (SOF0/SOF1, 8-bit, 1 or 3 components,
+// sampling factors that divide the largest ones, every table it uses
+// defined, Huffman tables of at most 256 codes, each scan long enough for
+// the blocks it must hold) or an uncompressed BMP (24-bit with a 12-byte
+// header; 40-, 56- or 108-byte headers) whose pixel data is all in the file,
+// in both cases within max_texture_pixels and max_texture_resampled_pixels.
 bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_header* header = nullptr);
 
-// The same for a file: false as well for anything that is not a readable
-// regular file (missing, a directory, empty, unreadable, too large).
+// Reads a whole file into bytes, once, so that what is checked is what gets
+// decoded. False for anything that is not a readable regular file of 1 to
+// max_texture_file_bytes bytes (missing, a directory, a pipe, unreadable).
+bool read_texture_file(const char* path, std::vector<unsigned char>& bytes);
+
+// read_texture_file, then texture_bytes_are_safe on what it read.
 bool texture_file_is_safe(const char* path, texture_header* header = nullptr);

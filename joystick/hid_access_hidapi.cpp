@@ -1,11 +1,26 @@
-// HID device access on hidapi's hidraw backend. Devices are listed through
-// hid_enumerate (one path per device, sorted), opened with hid_open_path and
-// read with blocking hid_read calls.
+// HID device access on hidapi: its hidraw backend on Linux, its Windows HID
+// backend on Windows. Devices are listed through hid_enumerate (one path per
+// device, sorted), opened with hid_open_path and read with blocking hid_read.
 #include "hid_access.h"
 #include "hid_descriptor.h"
 
 #include <hidapi.h>
 #include <pthread.h>
+
+#ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#define WIN32_LEAN_AND_MEAN
+#include <windows.h>
+// After windows.h; winternl.h declares the NTSTATUS the HID headers use.
+// The HID headers declare C functions without saying so.
+#include <winternl.h>
+extern "C" {
+#include <hidsdi.h>
+#include <hidpi.h>
+}
+#endif
 
 #include <algorithm>
 #include <cstdio>
@@ -44,6 +59,40 @@ std::string hid_access_path(int index)
     return paths[index];
 }
 
+#ifdef _WIN32
+// Windows puts a report ID before every report, 0 for a device without
+// numbered reports, and hidapi drops that 0: as on hidraw, only devices with
+// numbered reports deliver their ID. The parsed descriptor Windows keeps says
+// which kind it is: every input item of a device without numbered reports has
+// report ID 0. If it cannot be read, reports are passed on as they come.
+// False for a device this user cannot read: hidapi would open the keyboards
+// and mice Windows keeps to itself without read access, and every read of
+// those fails, so they count as devices that do not open.
+static bool readable_device(const char* path, bool& numbered)
+{
+    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, 0, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return false;
+    numbered = true;
+    PHIDP_PREPARSED_DATA data = nullptr;
+    HIDP_CAPS caps;
+    if (HidD_GetPreparsedData(handle, &data) && HidP_GetCaps(data, &caps) == HIDP_STATUS_SUCCESS) {
+        bool listed = false, any_id = false;
+        std::vector<HIDP_BUTTON_CAPS> buttons(caps.NumberInputButtonCaps);
+        USHORT count = caps.NumberInputButtonCaps;
+        if (count && HidP_GetButtonCaps(HidP_Input, buttons.data(), &count, data) == HIDP_STATUS_SUCCESS)
+            for (USHORT i = 0; i < count; ++i, listed = true) any_id = any_id || buttons[i].ReportID != 0;
+        std::vector<HIDP_VALUE_CAPS> values(caps.NumberInputValueCaps);
+        count = caps.NumberInputValueCaps;
+        if (count && HidP_GetValueCaps(HidP_Input, values.data(), &count, data) == HIDP_STATUS_SUCCESS)
+            for (USHORT i = 0; i < count; ++i, listed = true) any_id = any_id || values[i].ReportID != 0;
+        if (listed) numbered = any_id;
+    }
+    if (data) HidD_FreePreparsedData(data);
+    CloseHandle(handle);
+    return true;
+}
+#else
 // hidraw gives no report ID byte for a device without numbered reports; its
 // descriptor says which kind it is. If the descriptor cannot be read, reports
 // are passed on as they come.
@@ -61,16 +110,24 @@ static bool uses_numbered_reports(const char* path)
     if (size == 0) return true;
     return hid_descriptor_has_report_ids(descriptor, int(size));
 }
+#endif
 
 hid_access_device* hid_access_open(const char* path)
 {
+#ifdef _WIN32
+    bool numbered = true;
+    if (!readable_device(path, numbered)) return nullptr;
+#endif
     hid_device* handle;
     {
         std::lock_guard<std::mutex> lock(hidapi_calls);
         handle = hid_open_path(path);
     }
     if (!handle) return nullptr;
-    return new hid_access_device{handle, uses_numbered_reports(path)};
+#ifndef _WIN32
+    bool numbered = uses_numbered_reports(path);
+#endif
+    return new hid_access_device{handle, numbered};
 }
 
 int hid_access_read(hid_access_device* device, unsigned char* buffer, int size)

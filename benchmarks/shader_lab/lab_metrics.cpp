@@ -149,7 +149,10 @@ double refine_peak(const std::function<double(double)>& f, double centre, double
             if (k == 0) continue;
             double x = middle + half_width * k / 10.0;
             double v = f(x);
-            if (v > best_value) best_value = v, best = x;
+            if (v > best_value) {
+                best_value = v;
+                best = x;
+            }
         }
         half_width /= 10.0;
     }

@@ -30,10 +30,10 @@ struct block {
     int line = 0;
     bool has_title = false;
     int places = 0, views = 0;  // how many position forms and view forms were given
-    bool has_position = false, has_geo = false;
+    bool has_geo = false;
     dvec position{};
     double lat = 0, lon = 0, altitude_km = 0;
-    bool has_forward = false, has_heading = false, has_look_at = false, has_up = false;
+    bool has_forward = false, has_heading = false, has_up = false;
     dvec forward{}, look_at{}, up{};
     double heading = 0, pitch = 0;
     bool has_fov = false, has_time = false;
@@ -166,24 +166,44 @@ bool parse_poses(const std::string& text, const std::string& source, std::vector
         } else if (key == "position" || key == "forward" || key == "look_at" || key == "up") {
             if (!read_numbers(in, 3, v)) return fail(number, key + " takes three numbers");
             dvec d{v[0], v[1], v[2]};
-            if (key == "position") current.position = d, current.has_position = true, ++current.places;
-            if (key == "forward") current.forward = d, current.has_forward = true, ++current.views;
-            if (key == "look_at") current.look_at = d, current.has_look_at = true, ++current.views;
-            if (key == "up") current.up = d, current.has_up = true;
+            if (key == "position") {
+                current.position = d;
+                ++current.places;
+            } else if (key == "forward") {
+                current.forward = d;
+                current.has_forward = true;
+                ++current.views;
+            } else if (key == "look_at") {
+                current.look_at = d;
+                ++current.views;
+            } else {
+                current.up = d;
+                current.has_up = true;
+            }
         } else if (key == "geo") {
             if (!read_numbers(in, 3, v)) return fail(number, "geo takes latitude, longitude (degrees) and altitude (km)");
             if (std::fabs(v[0]) > 90.0) return fail(number, "latitude beyond 90 degrees");
-            current.lat = v[0], current.lon = v[1], current.altitude_km = v[2];
-            current.has_geo = true, ++current.places;
+            current.lat = v[0];
+            current.lon = v[1];
+            current.altitude_km = v[2];
+            current.has_geo = true;
+            ++current.places;
         } else if (key == "heading") {
             if (!read_numbers(in, 2, v)) return fail(number, "heading takes a heading and a pitch in degrees");
             if (std::fabs(v[1]) > 90.0) return fail(number, "pitch beyond 90 degrees");
-            current.heading = v[0], current.pitch = v[1];
-            current.has_heading = true, ++current.views;
+            current.heading = v[0];
+            current.pitch = v[1];
+            current.has_heading = true;
+            ++current.views;
         } else if (key == "fov" || key == "time") {
             if (!read_numbers(in, 1, v)) return fail(number, key + " takes one number");
-            if (key == "fov") current.p.fov_deg = v[0], current.has_fov = true;
-            else current.p.time_s = v[0], current.has_time = true;
+            if (key == "fov") {
+                current.p.fov_deg = v[0];
+                current.has_fov = true;
+            } else {
+                current.p.time_s = v[0];
+                current.has_time = true;
+            }
         } else {
             return fail(number, "unknown key '" + key + "'");
         }

@@ -188,7 +188,11 @@ void measure_series(const pose& p, GLhandleARB realtime, int seconds, const std:
         double lag = lab::refine_peak(similarity_from(s.first), s.second - s.first, 1.0, 3, db);
         std::printf("  lag %d s (t = %d and %d s): %.1f dB; refined: %.1f dB at lag %.3f s\n", s.second - s.first,
                     s.first, s.second, s.psnr_db, db, lag);
-        if (db > best_db) best_db = db, best_lag = lag, best_start = s.first;
+        if (db > best_db) {
+            best_db = db;
+            best_lag = lag;
+            best_start = s.first;
+        }
     }
     std::printf("most similar pair >= %d s apart: %.1f dB at lag %.2f s (t = %.2f and %.2f s)\n", min_lag, best_db,
                 best_lag, best_start, best_start + best_lag);
@@ -202,7 +206,8 @@ void measure_series(const pose& p, GLhandleARB realtime, int seconds, const std:
             double db = 0.0;
             double lag = lab::refine_peak(similarity_from(best_start), best_lag / k, 1.0 / k, 3, db);
             if (db >= best_db - 3.0) {
-                period = lag, period_db = db;
+                period = lag;
+                period_db = db;
                 break;
             }
         }

@@ -24,6 +24,22 @@ def jpeg(width, height, frame=0xC0, dc_counts=None):
     return out + seg(0xDA, b"\x01\x01\x00\x00\x3f\x00") + b"\x00\xff\xd9"
 
 
+def colour_jpeg(width, height, sampling, scan_bytes=None):
+    """Three components with the given sampling bytes (high nibble across);
+    the scan holds two zero bits a block unless scan_bytes says otherwise."""
+    out = b"\xff\xd8" + seg(0xDB, b"\x00" + b"\x01" * 64)
+    sof = b"\x08" + struct.pack(">HHB", height, width, 3)
+    out += seg(0xC0, sof + b"".join(bytes([c + 1, sampling[c], 0]) for c in range(3)))
+    out += seg(0xC4, b"\x00" + bytes([1] + [0] * 15) + b"\x00")
+    out += seg(0xC4, b"\x10" + bytes([1] + [0] * 15) + b"\x00")
+    out += seg(0xDA, b"\x03\x01\x00\x02\x00\x03\x00\x00\x3f\x00")
+    h_max, v_max = max(s >> 4 for s in sampling), max(s & 15 for s in sampling)
+    mcus = -(-width // (8 * h_max)) * -(-height // (8 * v_max))
+    blocks = mcus * sum((s >> 4) * (s & 15) for s in sampling)
+    data = (2 * blocks + 7) // 8 if scan_bytes is None else scan_bytes
+    return out + b"\x00" * data + b"\xff\xd9"
+
+
 def bmp(width, height, bits, pixel_bytes, header_size=40):
     offset = 14 + header_size
     info = struct.pack("<IiiHHI", header_size, width, height, 1, bits, 0).ljust(header_size, b"\x00")
@@ -63,6 +79,12 @@ cases = {
               "aurora.jpg": jpeg(64, 64, frame=0xC2),
               "aurora_distance.jpg": "pipe",
               "deposition.bmp": bmp(20000, 20000, 24, 16)},
+    # layouts and claims the decoder mishandles: sampling 2, 3, 2 across
+    # (reads past its planes), a scan far too short for the picture (decoded
+    # from zeros, then resampled to 32768 x 16384: gigabytes)
+    "layout": {"nightearth.jpg": colour_jpeg(16384, 8192, [0x21, 0x31, 0x21], scan_bytes=16),
+               "aurora.jpg": colour_jpeg(16385, 16383, [0x11, 0x11, 0x11], scan_bytes=16),
+               "aurora_distance.jpg": colour_jpeg(4096, 2048, [0x21, 0x31, 0x21])},
     # no tex/ folder at all
     "missing": None,
 }

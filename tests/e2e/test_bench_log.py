@@ -1,7 +1,9 @@
 """The frame-rate benchmark: each run appends five rows numbered 0 to 4 to
 bench.txt after what it already holds, shows the whole log, saves one frame
-and ends with the exit status of the command that showed the log. A log that
-cannot be opened ends the run with status 1."""
+and ends with the exit status of the command that showed the log (on Windows,
+which has no cat, the program shows it itself: 0 when shown). A log that
+cannot be opened ends the run with status 1. The window is wider than the
+smallest one Windows allows, so both builds run the same sizes."""
 import glob
 import os
 import re
@@ -21,7 +23,7 @@ def check_rows(lines):
         e2e.check(match, "not a log row: %r" % line)
         width, height = int(match.group(2)), int(match.group(3))
         fps, ms, ns = (float(match.group(i)) for i in (4, 5, 6))
-        e2e.check((width, height) == (64, 48), "row size %dx%d" % (width, height))
+        e2e.check((width, height) == (160, 90), "row size %dx%d" % (width, height))
         # fps has two decimals: below 1 fps (a slow first row) that rounding alone exceeds 1%.
         rounding = 1000.0 * 0.005 / max(fps - 0.005, 0.001) ** 2
         e2e.check(abs(ms - 1000.0 / fps) <= 0.01 * ms + rounding, "fps and ms/frame disagree: %r" % line)
@@ -33,20 +35,21 @@ args = e2e.options()
 with e2e.xserver() as server:
     folder = e2e.scratch(args)
     log = os.path.join(folder, "bench.txt")
-    with open(log, "w") as f:
+    with open(log, "w", newline="") as f:
         f.write("earlier content\n")
     for run in (1, 2):
-        status, console = e2e.run(server, folder, ["-bench", "64x48"], timeout=180)
+        status, console = e2e.run(server, folder, ["-bench", "160x90"], timeout=180)
         e2e.check(status == 0, "run %d ended with status %d:\n%s" % (run, status, console))
-        with open(log) as f:
+        with open(log, newline="") as f:
             text = f.read()
+        e2e.check("\r" not in text, "run %d wrote CR LF rows" % run)
         e2e.check(text in console, "run %d did not show the whole log:\n%s" % (run, console))
         e2e.check("Kestrova:" not in console, "the benchmark printed a title line")
         e2e.check(images(folder) == ["image00000.ppm"], "run %d saved %s" % (run, images(folder)))
         magic, width, height, maxval, pixels = e2e.read_pnm(os.path.join(folder, "image00000.ppm"))
-        e2e.check((magic, width, height, maxval) == ("P6", 64, 48, 255), "image header")
-        e2e.check(len(pixels) == 64 * 48 * 3, "image holds %d pixel bytes" % len(pixels))
-        e2e.check(os.path.getsize(os.path.join(folder, "image00000.ppm")) == 13 + len(pixels),
+        e2e.check((magic, width, height, maxval) == ("P6", 160, 90, 255), "image header")
+        e2e.check(len(pixels) == 160 * 90 * 3, "image holds %d pixel bytes" % len(pixels))
+        e2e.check(os.path.getsize(os.path.join(folder, "image00000.ppm")) == len("P6\n160 90\n255\n") + len(pixels),
                   "image file size")
         os.remove(os.path.join(folder, "image00000.ppm"))
     lines = text.splitlines()
@@ -54,16 +57,18 @@ with e2e.xserver() as server:
     e2e.check(check_rows(lines[1:]) == [0, 1, 2, 3, 4] * 2, "rows: %r" % lines[1:])
 
     # No cat to show the log: the rows are still written and the run fails.
-    status, console = e2e.run(server, folder, ["-bench", "64x48"], timeout=180,
-                              env={"PATH": os.path.join(folder, "no-such-folder")})
-    e2e.check(status == 127, "without cat the run ended with status %d:\n%s" % (status, console))
-    with open(log) as f:
-        e2e.check(check_rows(f.read().splitlines()[1:]) == [0, 1, 2, 3, 4] * 3, "third run's rows")
+    # The Windows build shows the log without cat.
+    if not e2e.WINE:
+        status, console = e2e.run(server, folder, ["-bench", "160x90"], timeout=180,
+                                  env={"PATH": os.path.join(folder, "no-such-folder")})
+        e2e.check(status == 127, "without cat the run ended with status %d:\n%s" % (status, console))
+        with open(log) as f:
+            e2e.check(check_rows(f.read().splitlines()[1:]) == [0, 1, 2, 3, 4] * 3, "third run's rows")
 
     # A log that cannot be opened, even by root: a folder in its place.
     blocked = e2e.scratch(args)
     os.mkdir(os.path.join(blocked, "bench.txt"))
-    status, console = e2e.run(server, blocked, ["-bench", "64x48"], timeout=180)
+    status, console = e2e.run(server, blocked, ["-bench", "160x90"], timeout=180)
     e2e.check(status == 1, "unopenable log: status %d" % status)
     e2e.check("Cannot open 'bench.txt' for appending" in console, "no message:\n%s" % console)
     e2e.check(images(blocked) == [], "a frame was saved: %s" % images(blocked))

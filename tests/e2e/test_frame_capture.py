@@ -5,7 +5,6 @@ import glob
 import os
 import re
 import statistics
-import subprocess
 import time
 
 import kestrova_e2e as e2e
@@ -35,8 +34,7 @@ def press(app, window, key, hold=0.3):
 
 def xdotool(app, *words):
     # Quiet: xdotool complains about the focus on a server with no window manager.
-    subprocess.run(["xdotool"] + list(words), env=app.server.env(), check=True,
-                   stderr=subprocess.DEVNULL)
+    app.xdotool(*words, quiet=True)
 
 
 def wait_for_images(folder, count, timeout=30):

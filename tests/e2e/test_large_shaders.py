@@ -28,7 +28,7 @@ with e2e.xserver() as server:
         for name, text in files.items():
             write(folder, name, text)
         write(folder, "raytrace.txt", '#include "%s"\n' % sorted(files)[0] + fragment(folder))
-        status, console = e2e.run(server, folder, ["64x48"], timeout=180, stdin_text="\n")
+        status, console = e2e.run(server, folder, ["160x90"], timeout=180, stdin_text="\n")
         e2e.check(status == 1, "%s: exit status %s" % (label, status))
         expected = "Include cycle at file cycle_a.txt" if label == "cycle" else "Includes nested too deep at file d1000.txt"
         e2e.check(expected in console and "Press ENTER to quit " in console, label + ": " + console[-2000:])
@@ -39,7 +39,7 @@ with e2e.xserver() as server:
         f.write(line * (50 * 1024 * 1024 // len(line)))
         f.write("// the last line has no line end")
     e2e.check(os.path.getsize(os.path.join(folder, "raytrace.txt")) >= 50 * 1024 * 1024, "file too small")
-    app = e2e.viewer(server, folder, ["64x48"])
+    app = e2e.viewer(server, folder, ["160x90"])
     try:
         drawn = app.wait_for("Kestrova: ", 240)
         alive = app.process.poll() is None

@@ -10,6 +10,8 @@ import subprocess
 import kestrova_e2e as e2e
 
 args = e2e.options()
+e2e.skip_on_windows("apitrace records native OpenGL programs (Wine's opengl32 would add calls"
+                    " of its own), and a window cannot be as narrow as 8 pixels")
 if shutil.which("apitrace") is None:
     e2e.skip("apitrace is not installed")
 
@@ -18,9 +20,10 @@ with e2e.xserver() as server:
     trace = os.path.join(folder, "pixelbench.trace")
     result = subprocess.run(["apitrace", "trace", "-o", trace, e2e.executable(folder), "-pixelbench", "8x4"],
                             cwd=folder, env=server.env(), stdin=subprocess.DEVNULL,
-                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, timeout=400)
+                            stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=400)
 console = result.stdout.decode(errors="replace")
-e2e.check(result.returncode == 0, "exit status %d\n%s" % (result.returncode, console))
+errors = result.stderr.decode(errors="replace")  # apitrace's own lines go here
+e2e.check(result.returncode == 0, "exit status %d\n%s\nstandard error:\n%s" % (result.returncode, console, errors))
 e2e.check(os.path.isfile(trace), "no trace was written\n" + console)
 
 # One letter per call that matters: C a pass starting (its glClear), F glFinish,

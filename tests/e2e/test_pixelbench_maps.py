@@ -8,6 +8,8 @@ import re
 import kestrova_e2e as e2e
 
 args = e2e.options()
+e2e.skip_on_windows("a window cannot be as narrow as 16 pixels (Wine makes it 108); the map"
+                    " layout checked here is the same code on both platforms")
 with e2e.xserver() as server:
     folder = e2e.scratch(args)
     status, console = e2e.run(server, folder, ["-pixelbench", "16x8"], timeout=400)

@@ -61,7 +61,7 @@ with e2e.xserver() as server:
     for label, files, remove, source, before in cases:
         for stdin_text, how in (("\n", "line feed"), (None, "end of input")):
             folder = prepare(args, files, remove)
-            status, console = e2e.run(server, folder, ["64x48"], timeout=120, stdin_text=stdin_text)
+            status, console = e2e.run(server, folder, ["160x90"], timeout=120, stdin_text=stdin_text)
             check_fatal("%s (%s)" % (label, how), status, console, source)
             if before:
                 e2e.check(console.startswith(before),
@@ -69,7 +69,7 @@ with e2e.xserver() as server:
 
     # The viewer waits at the prompt until a line feed; other characters do not end it.
     folder = prepare(args, {"raytrace.txt": BROKEN})
-    app = e2e.viewer(server, folder, ["64x48"])
+    app = e2e.viewer(server, folder, ["160x90"])
     try:
         e2e.check(app.wait_for("Press ENTER to quit ", 90), "no prompt:\n" + app.console())
         time.sleep(1.5)

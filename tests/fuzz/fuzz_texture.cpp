@@ -1,14 +1,16 @@
-// Fuzz target: a texture file's bytes through the header guard, the SOIL
+// Fuzz target: a texture file's bytes through the header guard, the image
 // decoder and the CPU side of texture creation (level 0: flip, power-of-two
 // resampling, reduction to the size limit; then the mip chain, checked level
 // by level against plain block averages), in the order create_texture runs
-// them, without a GL context.
-#include <SOIL/SOIL.h>
-
+// them, without a GL context. The file's last bytes can rewrite its JPEG
+// frame (sampling factors, claimed size), so that layouts and sizes the
+// header walk would rarely reach are tried as often as any other byte.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
+#include "image_decode.h"
 #include "image_ops.h"
 #include "texture_guard.h"
 
@@ -53,15 +55,46 @@ void texture_cpu_side(const unsigned char* pixels, int width, int height, int ch
     std::free(work);
 }
 
+// With bit 7 of the second-last byte set, the frame of a JPEG takes the
+// sampling factors of its components from the bytes before it (one per
+// component, high nibble horizontal) and its height and width from the four
+// bytes before those.
+void rewrite_frame(std::vector<uint8_t>& file) {
+    size_t size = file.size();
+    if (size < 16 || (file[size - 2] & 0x80) == 0 || file[0] != 0xFF || file[1] != 0xD8) return;
+    const uint8_t* steer = file.data() + size - 2;
+    size_t pos = 2;
+    while (pos + 4 <= size && file[pos] == 0xFF) {
+        unsigned marker = file[pos + 1];
+        size_t length = size_t(file[pos + 2]) << 8 | file[pos + 3];
+        if (marker == 0xC0 || marker == 0xC1) {
+            if (length < 8 || pos + 2 + length > size) return;
+            uint8_t* frame = file.data() + pos + 4;
+            size_t components = frame[5];
+            if (6 + 3 * components > length - 2 || 3 + components + 4 > size - 2) return;
+            for (size_t c = 0; c < components; ++c) frame[6 + 3 * c + 1] = steer[-1 - int(c)];
+            const uint8_t* dims = steer - 1 - components - 3;
+            std::memcpy(frame + 1, dims, 4);
+            return;
+        }
+        if (marker == 0xDA || length < 2) return;
+        pos += 2 + length;
+    }
+}
+
 }  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* input, size_t input_size) {
+    std::vector<uint8_t> file(input, input + input_size);
+    rewrite_frame(file);
+    const uint8_t* data = file.data();
+    size_t size = file.size();
     texture_header header;
     if (!texture_bytes_are_safe(data, size, &header)) return 0;
     if ((long long)header.width * header.height > fuzz_pixel_limit) return 0;
     int width = 0, height = 0, channels = 0;
     unsigned char* pixels =
-        SOIL_load_image_from_memory(data, int(size), &width, &height, &channels, SOIL_LOAD_AUTO);
+        decode_image(data, size, &width, &height, &channels);
     if (!pixels) return 0;
     // The guard's reading of the header must match the decoder's.
     if (width != header.width || height != header.height) __builtin_trap();
@@ -70,6 +103,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int max_size = 1 << (3 + data[size - 1] % 8);
         texture_cpu_side(pixels, width, height, channels, max_size, (data[size - 1] & 0x80) == 0);
     }
-    SOIL_free_image_data(pixels);
+    free_decoded_image(pixels);
     return 0;
 }

@@ -105,21 +105,32 @@ std::string console_of(function fn) {
 }
 
 // A 24-bit BMP of 2 x 2 texels, rows stored bottom first and padded to 4 bytes.
-void write_bmp(const char* path, const unsigned char top[2][3], const unsigned char bottom[2][3]) {
+// A 2x2 24-bit BMP with a 40-byte header, or the OS/2 12-byte one.
+void write_bmp(const char* path, const unsigned char top[2][3], const unsigned char bottom[2][3],
+               bool os2 = false) {
     unsigned char header[54] = {'B', 'M'};
     auto put32 = [&](int at, unsigned value) {
         for (int i = 0; i < 4; ++i) header[at + i] = (unsigned char)(value >> (8 * i));
     };
-    put32(2, 54 + 16);
-    put32(10, 54);
-    put32(14, 40);
-    put32(18, 2);
-    put32(22, 2);
-    header[26] = 1;
-    header[28] = 24;
-    put32(34, 16);
+    size_t header_bytes = os2 ? 26 : 54;
+    put32(2, unsigned(header_bytes) + 16);
+    put32(10, unsigned(header_bytes));
+    if (os2) {
+        put32(14, 12);
+        header[18] = 2;  // 16-bit width, height, planes, bits
+        header[20] = 2;
+        header[22] = 1;
+        header[24] = 24;
+    } else {
+        put32(14, 40);
+        put32(18, 2);
+        put32(22, 2);
+        header[26] = 1;
+        header[28] = 24;
+        put32(34, 16);
+    }
     FILE* f = std::fopen(path, "wb");
-    std::fwrite(header, 1, sizeof header, f);
+    std::fwrite(header, 1, header_bytes, f);
     for (const unsigned char(*row)[3] : {bottom, top}) {
         for (int x = 0; x < 2; ++x) {
             unsigned char bgr[3] = {row[x][2], row[x][1], row[x][0]};
@@ -236,6 +247,13 @@ int main(int argc, char** argv) {
         check(bound_texture() != 0 && bound_texture() != GLint(placeholder), "file: new texture bound on unit 3");
         check(read_level(0, GL_RGB, 3) == (bytes{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}),
               "file: bottom row first");
+
+        // The same picture with an OS/2 header loads to the same texels.
+        write_bmp("picture_os2.bmp", top, bottom, true);
+        console_of([] { load_texture("picture_os2.bmp", GL_RGBA8); });
+        check(bound_texture() != 0, "OS/2 file: a texture bound");
+        check(read_level(0, GL_RGB, 3) == (bytes{0, 0, 255, 255, 255, 255, 255, 0, 0, 0, 255, 0}),
+              "OS/2 file: same texels as the common header");
 
         console = console_of([] { load_texture("tex/none.jpg", GL_LUMINANCE8); });
         check(console == "Reading texture 'tex/none.jpg'.\n", "missing file: console line was '" + console + "'");

@@ -7,8 +7,6 @@
 
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 TEST(joystick_read_failure, releases_buttons_and_retries_slowly)
 {
     int pad = fake_hid_add("/fake/pad", true);
@@ -20,7 +18,7 @@ TEST(joystick_read_failure, releases_buttons_and_retries_slowly)
     EXPECT_EQ(joystick_axis(1, "X move"), -1.0f);
     EXPECT_TRUE(fake_hid_failed_reads("/fake/pad").empty());
 
-    close(pad);
+    fake_hid_unplug(pad);
     EXPECT_TRUE(eventually([] { return joystick_button(7, "Z up") == 0 && joystick_button(8, "Z down") == 0; }));
     EXPECT_EQ(joystick_axis(1, "X move"), -1.0f);
 

@@ -16,6 +16,7 @@
 
 #include "aurora_layout.h"
 #include "distance_field.h"
+#include "surface_layout.h"
 
 namespace {
 
@@ -63,7 +64,7 @@ TEST(look_textures, decode_with_soil_at_the_documented_sizes) {
         {"aurora.jpg", map_size, map_size, 3},
         {"aurora_distance.jpg", map_size, map_size, 1},
         {"deposition.bmp", deposition_width, deposition_height, 3},
-        {"nightearth.jpg", 2048, 1024, -1},
+        {"nightearth.jpg", surface_layout::width, surface_layout::height, 1},
     };
     for (const expected& e : table) {
         image im = load(e.file);

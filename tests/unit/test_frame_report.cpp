@@ -4,9 +4,12 @@
 
 #include <cfloat>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "frame_report.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -100,6 +103,9 @@ TEST(report_text, camera_preset_reproduces_the_start_pose) {
 }
 
 TEST(report_text, exit_status_is_the_commands_own) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no cat: the log is shown by print_file, whose status is its own";
+#else
     struct status_case {
         int system_result, exit_status;
     } cases[] = {
@@ -112,4 +118,36 @@ TEST(report_text, exit_status_is_the_commands_own) {
     };
     for (const status_case& c : cases)
         EXPECT_EQ(command_exit_status(c.system_result), c.exit_status) << c.system_result;
+#endif
+}
+
+TEST(report_text, print_file_copies_the_log_byte_for_byte) {
+    std::string folder = make_temp_folder("kestrova-report");
+    ASSERT_NE(folder, "");
+    std::string log = folder + "/bench.txt";
+    // Rows as the benchmark writes them, and a last one cut short: no line end
+    // may be added or changed on the way, on any platform.
+    const std::string rows = "0\t64x48\t\t50.00\t20.00000\t6510.417\n1\t64x48\t\t\r\n\x1a end";
+    std::FILE* file = std::fopen(log.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(rows.data(), 1, rows.size(), file);
+    std::fclose(file);
+
+    std::string shown_path = folder + "/shown";
+    std::FILE* shown = std::fopen(shown_path.c_str(), "w+b");
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(print_file(log.c_str(), shown), 0);
+    std::rewind(shown);
+    std::string copy(rows.size() + 16, '\0');
+    copy.resize(std::fread(&copy[0], 1, copy.size(), shown));
+    EXPECT_EQ(copy, rows);
+
+    // Nothing to show, or nowhere to show it: status 1.
+    EXPECT_EQ(print_file((folder + "/missing.txt").c_str(), shown), 1);
+    std::FILE* read_only = std::fopen(log.c_str(), "rb");
+    ASSERT_NE(read_only, nullptr);
+    EXPECT_EQ(print_file(log.c_str(), read_only), 1);
+    std::fclose(read_only);
+    std::fclose(shown);
+    remove_tree(folder);
 }

@@ -1,15 +1,18 @@
 // Include expansion of shader files: the expanded text, the error texts that
 // take the place of a file, and the "Including file" console lines.
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
+#ifndef _WIN32
 #include <unistd.h>
+#endif
 
 #include <cstdio>
+#include <filesystem>
 #include <map>
 #include <string>
 
 #include "shader.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -18,18 +21,14 @@ namespace {
 class scratch_folder : public ::testing::Test {
 protected:
     void SetUp() override {
-        char pattern[] = "/tmp/kestrova-includes-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        folder = pattern;
-        char previous[4096];
-        ASSERT_NE(getcwd(previous, sizeof previous), nullptr);
-        old_dir = previous;
-        ASSERT_EQ(chdir(folder.c_str()), 0);
+        folder = make_temp_folder("kestrova-includes");
+        ASSERT_NE(folder, "");
+        old_dir = std::filesystem::current_path();
+        std::filesystem::current_path(folder);
     }
     void TearDown() override {
-        ASSERT_EQ(chdir(old_dir.c_str()), 0);
-        std::string command = "rm -rf '" + folder + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        std::filesystem::current_path(old_dir);
+        remove_tree(folder);
     }
     static void write(const std::string& name, const std::string& bytes) {
         FILE* f = std::fopen(name.c_str(), "wb");
@@ -46,7 +45,7 @@ protected:
         return text;
     }
     std::string folder;
-    std::string old_dir;
+    std::filesystem::path old_dir;
 };
 
 struct include_case {
@@ -143,7 +142,7 @@ TEST_F(scratch_folder, missing_top_file_is_its_error_text_and_prints_nothing) {
 }
 
 TEST_F(scratch_folder, include_paths_resolve_against_the_current_directory) {
-    ASSERT_EQ(mkdir("sub", 0755), 0);
+    ASSERT_TRUE(make_folder("sub"));
     write("sub/top.txt", "#include \"b.txt\"\n");
     write("sub/b.txt", "next to the includer\n");
     write("b.txt", "in the current directory\n");
@@ -189,7 +188,8 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
     // A single file above the cap is refused without being read whole.
     FILE* big = std::fopen("big.txt", "wb");
     ASSERT_NE(big, nullptr);
-    ASSERT_EQ(fseeko(big, off_t(max_shader_text_bytes) + 1, SEEK_SET), 0);
+    // The cap is far below 2 GiB: a long offset reaches past it on every platform.
+    ASSERT_EQ(std::fseek(big, long(max_shader_text_bytes), SEEK_SET), 0);
     std::fputc('\n', big);
     std::fclose(big);
     write("top.txt", "a\n#include \"big.txt\"\nb\n");
@@ -202,3 +202,34 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
 }
 
 }  // namespace
+
+// Only regular files are read: a device or a pipe takes the usual "Cannot
+// open file" path at once (reading /dev/zero never ended; a pipe with no
+// writer blocked before the window drew). A regular file whose size says
+// nothing (/proc) is read only up to the cap.
+TEST_F(scratch_folder, only_regular_files_and_never_past_the_cap) {
+    ASSERT_TRUE(make_folder("folder"));
+#ifdef _WIN32
+    const char* names[] = {"folder"};  // no devices or named pipes among file paths
+#else
+    ASSERT_EQ(mkfifo("pipe.txt", 0600), 0);
+    const char* names[] = {"/dev/zero", "pipe.txt", "folder"};
+#endif
+    for (const char* name : names) {
+        write("top.txt", std::string("a\n#include \"") + name + "\"\nb\n");
+        std::string console;
+        EXPECT_EQ(read("top.txt", &console), std::string("a\nCannot open file ") + name + "b\n") << name;
+        EXPECT_EQ(console, std::string("Including file '") + name + "'\n");
+    }
+#ifdef _WIN32
+    GTEST_SKIP() << "no /proc on Windows: every regular file there reports its true size";
+#else
+    // Reports a size of 0 and holds 8 bytes per page of address space.
+    struct stat info;
+    if (stat("/proc/self/pagemap", &info) != 0 || access("/proc/self/pagemap", R_OK) != 0)
+        GTEST_SKIP() << "no readable /proc/self/pagemap";
+    write("top.txt", "#include \"/proc/self/pagemap\"\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console).rfind("Shader text too large at file top.txt", 0), 0u);
+#endif
+}

@@ -3,17 +3,23 @@
 // decode.
 #include <gtest/gtest.h>
 
-#include <SOIL/SOIL.h>
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "image_decode.h"
+#include "temp_folder.h"
 #include "texture_guard.h"
 
 namespace {
@@ -43,11 +49,25 @@ struct jpeg_parts {
     unsigned frame_marker = 0xC0;
     int precision = 8;
     int width = 8, height = 8, components = 1;
-    int sampling = 0x11;
+    int sampling = 0x11;         // of the first component
+    int sampling_rest = 0x11;    // of the others
     int dc_codes_of_length_1 = 1;  // the DC table's count for code length 1
     bool with_quant = true;
     bool with_eoi = true;
+    long long scan_bytes = -1;   // -1: the fewest the blocks need
 };
+
+// Blocks an interleaved scan of the parts codes: whole MCUs of every
+// component's h x v blocks, or the plane of a single component.
+long long scan_blocks(const jpeg_parts& p) {
+    int h_max = std::max(p.sampling >> 4, p.components > 1 ? p.sampling_rest >> 4 : 1);
+    int v_max = std::max(p.sampling & 15, p.components > 1 ? p.sampling_rest & 15 : 1);
+    if (p.components == 1) return ((p.width + 7) / 8LL) * ((p.height + 7) / 8);
+    long long mcus = ((p.width + 8 * h_max - 1) / (8 * h_max)) * (long long)((p.height + 8 * v_max - 1) / (8 * v_max));
+    int per_mcu = (p.sampling >> 4) * (p.sampling & 15) +
+                  (p.components - 1) * (p.sampling_rest >> 4) * (p.sampling_rest & 15);
+    return mcus * per_mcu;
+}
 
 // A valid 8x8 grey (or colour) baseline JPEG whose every block is flat mid-grey:
 // one-code DC and AC tables, each block "DC diff 0, end of block".
@@ -64,7 +84,7 @@ bytes make_jpeg(const jpeg_parts& p = jpeg_parts()) {
     sof.push_back((unsigned char)p.components);
     for (int c = 0; c < p.components; ++c) {
         sof.push_back((unsigned char)(c + 1));
-        sof.push_back((unsigned char)(c == 0 ? p.sampling : 0x11));
+        sof.push_back((unsigned char)(c == 0 ? p.sampling : p.sampling_rest));
         sof.push_back(0);
     }
     segment(b, p.frame_marker, sof);
@@ -85,12 +105,12 @@ bytes make_jpeg(const jpeg_parts& p = jpeg_parts()) {
     }
     sos.insert(sos.end(), {0, 63, 0});
     segment(b, 0xDA, sos);
-    // Two zero bits per block (DC code, end-of-block code), padded with ones.
-    int blocks = ((p.width + 7) / 8) * ((p.height + 7) / 8) * p.components;
-    if (blocks > 64) blocks = 64;
-    for (int i = 0; i < (blocks * 2 + 7) / 8; ++i) b.push_back(0x00);
+    // Two zero bits per block (DC code, end-of-block code), then a stuffed
+    // zero byte: the shortest scan that can hold the picture, and one more.
+    long long data = p.scan_bytes >= 0 ? p.scan_bytes : (scan_blocks(p) * 2 + 7) / 8;
+    b.insert(b.end(), size_t(data), 0x00);
     b.push_back(0xFF);
-    b.push_back(0x00);  // a stuffed zero inside the scan data
+    b.push_back(0x00);
     if (p.with_eoi) b.insert(b.end(), {0xFF, 0xD9});
     return b;
 }
@@ -104,9 +124,15 @@ struct bmp_parts {
     bool zero_masks = false;
 };
 
+// The same pixels and palette colours whatever the header size; a 12-byte
+// (OS/2) header has 16-bit sides and 3-byte palette entries, a 40-byte one
+// with bit fields has its masks after it, 56- and 108-byte ones inside it.
 bytes make_bmp(const bmp_parts& p = bmp_parts()) {
-    unsigned long palette = p.bits <= 8 ? 4UL << p.bits : 0;
-    unsigned long offset = 14 + p.header_size + palette;
+    bool os2 = p.header_size == 12;
+    unsigned long entry = os2 ? 3 : 4;
+    unsigned long palette = p.bits <= 8 ? entry << p.bits : 0;
+    unsigned long masks = p.header_size == 40 && p.compression == 3 ? 12 : 0;
+    unsigned long offset = 14 + p.header_size + masks + palette;
     long long rows = p.height < 0 ? -(long long)p.height : p.height;
     long long needed = ((long long)p.width * p.bits + 31) / 32 * 4 * rows;
     long long data = p.pixel_bytes < 0 ? needed : p.pixel_bytes;
@@ -115,17 +141,29 @@ bytes make_bmp(const bmp_parts& p = bmp_parts()) {
     put32le(b, 0);
     put32le(b, offset);
     put32le(b, p.header_size);
-    put32le(b, (unsigned long)p.width);
-    put32le(b, (unsigned long)p.height);
-    put16le(b, 1);
-    put16le(b, p.bits);
-    put32le(b, p.compression);
-    while (b.size() < 14 + 40) b.push_back(0);
-    if (p.header_size == 108)  // channel masks, then colour space fields
-        for (unsigned long mask : {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL})
-            put32le(b, p.zero_masks ? 0 : mask);
+    if (os2) {
+        put16le(b, unsigned(p.width));
+        put16le(b, unsigned(p.height));
+        put16le(b, 1);
+        put16le(b, p.bits);
+    } else {
+        put32le(b, (unsigned long)p.width);
+        put32le(b, (unsigned long)p.height);
+        put16le(b, 1);
+        put16le(b, p.bits);
+        put32le(b, p.compression);
+        while (b.size() < 14 + 40) b.push_back(0);
+    }
+    const unsigned long rgba[4] = {0x00FF0000UL, 0x0000FF00UL, 0x000000FFUL, 0xFF000000UL};
+    const unsigned long rgb565[4] = {0xF800UL, 0x07E0UL, 0x001FUL, 0};
+    const unsigned long* mask = p.bits == 16 ? rgb565 : rgba;
+    if (p.header_size >= 56)  // channel masks inside the header
+        for (int i = 0; i < 4; ++i) put32le(b, p.zero_masks ? 0 : mask[i]);
     while (b.size() < 14 + p.header_size) b.push_back(0);
-    for (unsigned long i = 0; i < palette; ++i) b.push_back((unsigned char)i);
+    if (masks)
+        for (int i = 0; i < 3; ++i) put32le(b, p.zero_masks ? 0 : mask[i]);
+    for (unsigned long i = 0; i < palette; ++i)
+        b.push_back((unsigned char)(i / entry * 4 + i % entry));
     for (long long i = 0; i < data; ++i) b.push_back((unsigned char)(i * 37));
     return b;
 }
@@ -134,20 +172,30 @@ bool safe(const bytes& b) { return texture_bytes_are_safe(b.data(), b.size()); }
 
 std::string build_dir() {
     char exe[4096];
+#ifdef _WIN32
+    DWORD n = GetModuleFileNameA(nullptr, exe, sizeof exe);
+    if (n == 0 || n >= sizeof exe) return ".";
+    const char* separators = "\\/";
+#else
     ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
     if (n <= 0) return ".";
+    const char* separators = "/";
+#endif
     std::string path(exe, size_t(n));
-    path = path.substr(0, path.rfind('/'));  // .../build/tests
-    return path.substr(0, path.rfind('/'));
+    path = path.substr(0, path.find_last_of(separators));  // .../build/tests
+    return path.substr(0, path.find_last_of(separators));
 }
 
+// Each call writes a new file into one scratch folder made for the process.
 std::string write_temp(const bytes& b) {
-    char name[] = "/tmp/kestrova-guard-XXXXXX";
-    int fd = mkstemp(name);
-    if (fd >= 0) {
-        if (!b.empty() && write(fd, b.data(), b.size()) != ssize_t(b.size())) name[0] = 0;
-        close(fd);
-    }
+    static const std::string folder = make_temp_folder("kestrova-guard");
+    static int count = 0;
+    if (folder.empty()) return "";
+    std::string name = folder + "/" + std::to_string(count++);
+    std::FILE* file = std::fopen(name.c_str(), "wb");
+    if (!file) return "";
+    bool ok = b.empty() || std::fwrite(b.data(), 1, b.size(), file) == b.size();
+    if (std::fclose(file) != 0 || !ok) return "";
     return name;
 }
 
@@ -176,10 +224,27 @@ TEST(texture_guard, well_formed_small_files_pass_and_decode) {
     bmp_parts odd;
     odd.width = 3;
     odd.height = 5;
+    // Sampling factors that are whole ratios of the largest, in either order.
+    jpeg_parts subsampled;
+    subsampled.components = 3;
+    subsampled.sampling = 0x22;
+    subsampled.width = 40;
+    subsampled.height = 24;
+    jpeg_parts four_to_one;
+    four_to_one = subsampled;
+    four_to_one.sampling = 0x12;
+    four_to_one.sampling_rest = 0x41;
+    jpeg_parts budget;  // the largest picture the resampling budget allows
+    budget.width = 8192;
+    budget.height = 4096;
+    budget.components = 3;
     const sample samples[] = {
         {"grey jpeg", make_jpeg(), 1},          {"colour jpeg", make_jpeg(colour), 3},
-        {"20x3 jpeg", make_jpeg(wide), 1},      
+        {"20x3 jpeg", make_jpeg(wide), 1},
         {"extended sequential jpeg", make_jpeg(extended), 1},
+        {"4:2:0 jpeg", make_jpeg(subsampled), 3},
+        {"jpeg sampled 1x2, 4x1, 4x1", make_jpeg(four_to_one), 3},
+        {"8192x4096 colour jpeg", make_jpeg(budget), 3},
         {"24-bit bmp", make_bmp(), 3},          {"top-down bmp", make_bmp(top_down), 3},
         {"palette bmp", make_bmp(grey8), 3},    {"32-bit bmp, 108-byte header", make_bmp(rgba), 4},
         {"3x5 bmp with row padding", make_bmp(odd), 3},
@@ -188,22 +253,70 @@ TEST(texture_guard, well_formed_small_files_pass_and_decode) {
         texture_header header;
         EXPECT_TRUE(texture_bytes_are_safe(s.file.data(), s.file.size(), &header)) << s.what;
         int w = 0, h = 0, c = 0;
-        unsigned char* pixels =
-            SOIL_load_image_from_memory(s.file.data(), int(s.file.size()), &w, &h, &c, SOIL_LOAD_AUTO);
-        EXPECT_NE(pixels, nullptr) << s.what << ": " << SOIL_last_result();
+        unsigned char* pixels = decode_image(s.file.data(), s.file.size(), &w, &h, &c);
+        EXPECT_NE(pixels, nullptr) << s.what;
         EXPECT_EQ(w, header.width) << s.what;
         EXPECT_EQ(h, header.height) << s.what;
         EXPECT_EQ(c, s.channels) << s.what;
-        if (pixels) SOIL_free_image_data(pixels);
+        if (pixels) free_decoded_image(pixels);
     }
     // A flat mid-grey block decodes as such: the fixture itself is a real JPEG.
     bytes grey = make_jpeg();
     int w, h, c;
-    unsigned char* pixels = SOIL_load_image_from_memory(grey.data(), int(grey.size()), &w, &h, &c, 0);
+    unsigned char* pixels = decode_image(grey.data(), grey.size(), &w, &h, &c);
     ASSERT_NE(pixels, nullptr);
     EXPECT_NEAR(pixels[0], 128, 2);
     EXPECT_NEAR(pixels[63], 128, 2);
-    SOIL_free_image_data(pixels);
+    free_decoded_image(pixels);
+}
+
+// The OS/2 (12-byte) and 56-byte headers the decoder reads correctly pass,
+// and give exactly the pixels of the same picture with a 40-byte header.
+TEST(texture_guard, other_bmp_headers_decode_like_the_common_one) {
+    struct form {
+        unsigned long header_size;
+        unsigned bits;
+    };
+    const form forms[] = {{12, 24}, {56, 24}, {56, 32}, {56, 16}, {56, 8}, {56, 4}};
+    for (const form& f : forms) {
+        for (long height : {2L, -3L}) {
+            if (f.header_size == 12 && height < 0) continue;  // OS/2 sides are unsigned
+            bmp_parts parts;
+            parts.width = 3;
+            parts.height = height;
+            parts.bits = f.bits;
+            bmp_parts common = parts;
+            parts.header_size = f.header_size;
+            bytes file = make_bmp(parts), reference = make_bmp(common);
+            std::string what = std::to_string(f.header_size) + "-byte header, " +
+                               std::to_string(f.bits) + " bits, height " + std::to_string(height);
+            texture_header header;
+            ASSERT_TRUE(texture_bytes_are_safe(file.data(), file.size(), &header)) << what;
+            int w = 0, h = 0, c = 0, rw = 0, rh = 0, rc = 0;
+            unsigned char* got = decode_image(file.data(), file.size(), &w, &h, &c);
+            unsigned char* want = decode_image(reference.data(), reference.size(), &rw, &rh, &rc);
+            ASSERT_NE(got, nullptr) << what;
+            ASSERT_NE(want, nullptr) << what;
+            EXPECT_EQ(w, header.width) << what;
+            EXPECT_EQ(h, header.height) << what;
+#ifdef _WIN32
+            // Debian's newer stb_image takes the alpha mask of a 56-byte
+            // header, which SOIL's copy ignores: 4 channels where SOIL gives
+            // 3. The viewer goes by the decoder's count.
+            if (f.header_size == 56 && f.bits == 32) {
+                EXPECT_EQ(c, 4) << what;
+                free_decoded_image(got);
+                free_decoded_image(want);
+                continue;
+            }
+#endif
+            EXPECT_EQ(c, header.channels) << what;
+            ASSERT_TRUE(w == rw && h == rh && c == rc) << what;
+            EXPECT_EQ(bytes(got, got + w * h * c), bytes(want, want + w * h * c)) << what;
+            free_decoded_image(got);
+            free_decoded_image(want);
+        }
+    }
 }
 
 // Each file here crashes, aborts, stalls or floods memory in the decoder, or
@@ -227,9 +340,32 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     bmp_parts v5;
     v5.header_size = 124;
     cases.push_back({"bmp with a 124-byte header", make_bmp(v5)});
-    bmp_parts core;
-    core.header_size = 12;
-    cases.push_back({"bmp with a 12-byte header", make_bmp(core)});
+    // The decoder counts an OS/2 palette four entries short (index 15 of a
+    // 16-colour file comes out black), and reads a 56-byte header's masks
+    // from the bytes after it.
+    for (unsigned bits : {4u, 8u}) {
+        bmp_parts core;
+        core.header_size = 12;
+        core.bits = bits;
+        cases.push_back({"palette bmp with a 12-byte header", make_bmp(core)});
+    }
+    bmp_parts core_short;
+    core_short.header_size = 12;
+    core_short.width = core_short.height = 40;
+    core_short.pixel_bytes = 40 * 120 - 1;
+    cases.push_back({"12-byte header bmp one byte short of its rows", make_bmp(core_short)});
+    for (unsigned bits : {16u, 32u}) {
+        bmp_parts v3_fields;
+        v3_fields.header_size = 56;
+        v3_fields.bits = bits;
+        v3_fields.compression = 3;
+        cases.push_back({"bit-field bmp with a 56-byte header", make_bmp(v3_fields)});
+    }
+    bmp_parts v3_large;
+    v3_large.header_size = 56;
+    v3_large.width = v3_large.height = 20000;
+    v3_large.pixel_bytes = 16;
+    cases.push_back({"truncated 20000x20000 bmp with a 56-byte header", make_bmp(v3_large)});
     bmp_parts one_bit;
     one_bit.bits = 1;
     cases.push_back({"1-bit bmp", make_bmp(one_bit)});
@@ -281,14 +417,52 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
 
     jpeg_parts giant;  // 28 bytes of header declaring 32768 x 32768 grey
     giant.width = giant.height = 32768;
+    giant.scan_bytes = 16;
     cases.push_back({"32768x32768 grey jpeg", make_jpeg(giant)});
     jpeg_parts just_over;
     just_over.width = 16384;
     just_over.height = 16385;
+    just_over.scan_bytes = 16;
     cases.push_back({"jpeg one row over the pixel cap", make_jpeg(just_over)});
-    jpeg_parts at_cap;
-    at_cap.width = at_cap.height = 16384;
-    EXPECT_TRUE(safe(make_jpeg(at_cap))) << "16384 x 16384 is the largest accepted";
+    // After resampling to powers of two a side may not double the budget of
+    // 8192 x 4096: 8193 wide becomes 16384.
+    jpeg_parts over_budget;
+    over_budget.width = 8193;
+    over_budget.height = 4096;
+    over_budget.scan_bytes = 1 << 20;
+    cases.push_back({"8193x4096 jpeg (16384x4096 after resampling)", make_jpeg(over_budget)});
+    jpeg_parts square;
+    square.width = square.height = 8192;
+    square.scan_bytes = 1 << 21;
+    cases.push_back({"8192x8192 jpeg", make_jpeg(square)});
+
+    // Sampling factors that are no whole ratio of the largest make the
+    // decoder read past its planes (2, 3, 2 across crashed the viewer).
+    jpeg_parts thirds;
+    thirds.components = 3;
+    thirds.sampling = 0x21;
+    thirds.sampling_rest = 0x31;
+    cases.push_back({"jpeg sampled 2, 3, 3 across", make_jpeg(thirds)});
+    jpeg_parts down;
+    down.components = 3;
+    down.sampling = 0x13;
+    down.sampling_rest = 0x12;
+    cases.push_back({"jpeg sampled 3, 2, 2 down", make_jpeg(down)});
+    jpeg_parts grey_sampled;
+    grey_sampled.sampling = 0x43;
+    EXPECT_TRUE(safe(make_jpeg(grey_sampled))) << "one component is its own largest factor";
+
+    // A scan shorter than two bits a block is cut short, wherever it ends.
+    jpeg_parts short_scan;
+    short_scan.components = 3;
+    short_scan.width = short_scan.height = 4096;
+    short_scan.scan_bytes = 16;
+    cases.push_back({"4096x4096 jpeg with a 16-byte scan", make_jpeg(short_scan)});
+    // The fixture adds a stuffed zero pair after the zeros, which counts.
+    short_scan.scan_bytes = (scan_blocks(short_scan) * 2 + 7) / 8 - 3;
+    cases.push_back({"4096x4096 jpeg a byte short of its blocks", make_jpeg(short_scan)});
+    short_scan.scan_bytes += 1;
+    EXPECT_TRUE(safe(make_jpeg(short_scan))) << "just long enough";
     jpeg_parts progressive;
     progressive.frame_marker = 0xC2;
     cases.push_back({"progressive jpeg", make_jpeg(progressive)});
@@ -316,8 +490,8 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
 
     jpeg_parts no_end;  // the decoder rejects it, after decoding the whole scan
     no_end.with_eoi = false;
-    no_end.width = no_end.height = 16000;
-    cases.push_back({"16000x16000 jpeg cut inside its scan", make_jpeg(no_end)});
+    no_end.width = no_end.height = 4000;
+    cases.push_back({"4000x4000 jpeg cut inside its scan", make_jpeg(no_end)});
     bytes cut = make_jpeg();
     cut.resize(30);  // inside a table segment
     cases.push_back({"jpeg cut inside its headers", cut});
@@ -331,7 +505,10 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
 }
 
 TEST(texture_guard, real_textures_pass) {
-    std::vector<std::string> files = {"/usr/share/xplanet/images/night.jpg"};
+    std::vector<std::string> files;
+#ifndef _WIN32
+    files.push_back("/usr/share/xplanet/images/night.jpg");  // tex/nightearth.jpg is a copy on Windows
+#endif
     for (const char* name : {"aurora.jpg", "aurora_distance.jpg", "deposition.bmp", "nightearth.jpg"})
         files.push_back(build_dir() + "/run/tex/" + name);
     for (const std::string& file : files) {
@@ -343,10 +520,18 @@ TEST(texture_guard, real_textures_pass) {
 
 TEST(texture_guard, files_that_are_not_readable_images) {
     EXPECT_FALSE(texture_file_is_safe("/nonexistent/tex/none.jpg"));
-    EXPECT_FALSE(texture_file_is_safe("/tmp"));  // a directory
+    std::string folder = make_temp_folder("kestrova-guard-folder");
+    ASSERT_NE(folder, "");
+    EXPECT_FALSE(texture_file_is_safe(folder.c_str()));  // a directory
+    remove_tree(folder);
     std::string empty = write_temp(bytes());
+    ASSERT_NE(empty, "");
     EXPECT_FALSE(texture_file_is_safe(empty.c_str()));
-    unlink(empty.c_str());
+    std::remove(empty.c_str());
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has no named pipes among file paths, and no way here to make a file"
+                    " its owner cannot read";
+#else
 
     // A named pipe with no writer: refused at once instead of waiting forever.
     char fifo[] = "/tmp/kestrova-guard-fifo-XXXXXX";
@@ -371,4 +556,5 @@ TEST(texture_guard, files_that_are_not_readable_images) {
     waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "status " << status;
     unlink(good.c_str());
+#endif
 }
