@@ -1,19 +1,51 @@
 // Command-line reading.
 #include "args.h"
 
+#include <cctype>
+#include <climits>
 #include <cstdio>
 #include <cstring>
+
+namespace {
+
+// One integer as "%d" reads it (blanks, an optional sign, digits), but in 64
+// bits and saturating, so that no digit string wraps into another size.
+const char* read_side(const char* text, long long* value) {
+    while (std::isspace((unsigned char)*text)) ++text;
+    bool negative = *text == '-';
+    if (*text == '-' || *text == '+') ++text;
+    if (!std::isdigit((unsigned char)*text)) return nullptr;
+    long long magnitude = 0;
+    for (; std::isdigit((unsigned char)*text); ++text) {
+        int digit = *text - '0';
+        if (magnitude > (LLONG_MAX - digit) / 10)
+            magnitude = LLONG_MAX;
+        else
+            magnitude = magnitude * 10 + digit;
+    }
+    *value = negative ? -magnitude : magnitude;
+    return text;
+}
+
+// "WxH" with anything after the height ignored, as "%dx%d" reads it.
+bool read_size(const char* text, long long* width, long long* height) {
+    text = read_side(text, width);
+    if (!text || *text != 'x') return false;
+    return read_side(text + 1, height) != nullptr;
+}
+
+}  // namespace
 
 startup_options parse_arguments(int argc, char** argv) {
     startup_options options;
     for (int i = 1; i < argc; ++i) {
         const char* arg = argv[i];
-        int width = 0, height = 0;
+        long long width = 0, height = 0;
         if (std::strcmp(arg, "-bench") == 0) {
             options.run_mode = 1;
         } else if (std::strcmp(arg, "-pixelbench") == 0) {
             options.run_mode = 2;
-        } else if (std::sscanf(arg, "%dx%d", &width, &height) == 2) {
+        } else if (read_size(arg, &width, &height)) {
             options.width = width;
             options.height = height;
         } else {
@@ -24,23 +56,23 @@ startup_options parse_arguments(int argc, char** argv) {
     return options;
 }
 
-namespace {
-
-int limit_side(int side) {
-    if (side <= 0) return side;
+int limit_window_side(long long side) {
+    if (side < INT_MIN) return min_window_side;  // no size the toolkit could be given
+    if (side <= 0) return int(side);
     if (side < min_window_side) return min_window_side;
     if (side > max_window_side) return max_window_side;
-    return side;
+    return int(side);
 }
 
-}  // namespace
-
-void limit_window_size(startup_options& options) {
-    int width = limit_side(options.width);
-    int height = limit_side(options.height);
-    if (width == options.width && height == options.height) return;
-    std::printf("Window size %dx%d is not supported; using %dx%d\n", options.width, options.height,
-                width, height);
-    options.width = width;
-    options.height = height;
+bool limit_window_size(long long* width, long long* height) {
+    long long limited_width = limit_window_side(*width);
+    long long limited_height = limit_window_side(*height);
+    if (limited_width == *width && limited_height == *height) return false;
+    std::printf("Window size %lldx%lld is not supported; using %lldx%lld\n", *width, *height,
+                limited_width, limited_height);
+    *width = limited_width;
+    *height = limited_height;
+    return true;
 }
+
+void limit_window_size(startup_options& options) { limit_window_size(&options.width, &options.height); }

@@ -5,8 +5,13 @@ bool recording = false;
 double last_capture_time = 0.0;
 const double capture_interval = 1.0 / 24.0;
 
+namespace {
+// Unsigned key codes index the key table as they are (a plain char may be signed).
+const unsigned char single_key = 'p', record_key = 'm';
+}
+
 bool advance_capture_schedule(bool keys[256], double frame_time) {
-    if (!keys['p'] && !recording && !keys['m']) return false;
+    if (!keys[single_key] && !recording && !keys[record_key]) return false;
     bool capture = false;
     if (recording) {
         // The schedule moves by whole slots, never to the frame's time: after
@@ -19,9 +24,9 @@ bool advance_capture_schedule(bool keys[256], double frame_time) {
         capture = true;
         last_capture_time = frame_time;
     }
-    bool p_held = keys['p'];
-    keys['p'] = false;
-    if (keys['m']) recording = true;
+    bool p_held = keys[single_key];
+    keys[single_key] = false;
+    if (keys[record_key]) recording = true;
     if (p_held) recording = false;
     return capture;
 }

@@ -6,6 +6,7 @@
 #include <GL/glu.h>
 
 #include "app.h"
+#include "args.h"
 #include "camera.h"
 #include "capture.h"
 #include "frame_stats.h"
@@ -44,17 +45,31 @@ cached_uniform uniform_samplers[4] = {{-1, false}, {-1, false}, {-1, false}, {-1
 // The camera never goes inside this radius (as a 32-bit float).
 const float min_camera_radius = 1.0001f;
 
+// Nor outside this one. The proxy sphere below (radius 200, 3 slices and 3
+// stacks) is a polyhedron whose side faces lie 86.6 units from the centre;
+// inside it every view direction meets a face, and its farthest vertex is
+// within 200 + 80 of the camera, well inside the far plane at 1000. Beyond,
+// the speed, which grows with the radius, would soon overflow.
+const float max_camera_radius = 80.0f;
+
 }  // namespace
 
 void display() {
+    int width = glutGet(GLUT_WINDOW_WIDTH);
+    int height = glutGet(GLUT_WINDOW_HEIGHT);
+    // A window still beyond what the rasteriser takes (the reshape callback
+    // has asked for it to be brought back) is not drawn into.
+    if (width > max_window_side || height > max_window_side) {
+        glutPostRedisplay();
+        return;
+    }
+
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glEnable(GL_BLEND);
     glClearColor(0.4f, 0.5f, 0.7f, 0.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    int width = glutGet(GLUT_WINDOW_WIDTH);
-    int height = glutGet(GLUT_WINDOW_HEIGHT);
     glViewport(0, 0, width, height);
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
@@ -64,7 +79,7 @@ void display() {
     start_radius = radius;
     update_camera(float((double(radius) - 0.99) * 0.5));
 
-    if (length(camera) < min_camera_radius) camera = normalize(camera) * min_camera_radius;
+    camera = within_radii(camera, min_camera_radius, max_camera_radius);
 
     glMatrixMode(GL_MODELVIEW);
     glLoadIdentity();

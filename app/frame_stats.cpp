@@ -5,6 +5,11 @@
 #include <GL/glew.h>  // before any other GL header
 #include <GL/freeglut.h>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -20,6 +25,29 @@ std::FILE* bench_log = nullptr;
 
 namespace {
 
+// Bytes in the log file, or -1 where that cannot be told (not a regular file).
+long long log_file_size(std::FILE* file) {
+#ifndef _WIN32
+    struct stat info;
+    if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) return info.st_size;
+#else
+    (void)file;
+#endif
+    return -1;
+}
+
+// Drops a row that reached the file only in part, so the log keeps whole rows.
+void cut_log_back(std::FILE* file, long long size) {
+#ifndef _WIN32
+    if (size >= 0 && ftruncate(fileno(file), off_t(size)) != 0) {
+        // Nothing more can be done: the message below still says what happened.
+    }
+#else
+    (void)file;
+    (void)size;
+#endif
+}
+
 // Appends one row to the log; after the fifth row shows the log, saves one
 // last frame and ends the process.
 void write_bench_row(double frame_seconds) {
@@ -31,15 +59,28 @@ void write_bench_row(double frame_seconds) {
                         std::strerror(errno));
             std::exit(1);
         }
+        // Unbuffered: a row that fails leaves nothing behind in the stream
+        // to be written again, cut, when the process exits.
+        std::setvbuf(bench_log, nullptr, _IONBF, 0);
     }
     char row[256];
     format_bench_row(row, sizeof row, bench_row, glutGet(GLUT_WINDOW_WIDTH),
                      glutGet(GLUT_WINDOW_HEIGHT), frame_seconds);
-    std::fputs(row, bench_log);
-    // Each row reaches the file at once, so an interrupted run keeps its rows.
-    std::fflush(bench_log);
+    // Each row reaches the file at once, so an interrupted run keeps its
+    // rows; one that does not (a full disk) ends the benchmark before the
+    // log is shown, and takes back the part of it that was written.
+    long long size_before = log_file_size(bench_log);
+    if (std::fputs(row, bench_log) < 0 || std::fflush(bench_log) != 0) {
+        int error = errno;
+        cut_log_back(bench_log, size_before);
+        std::printf("Cannot write to 'bench.txt' (%s): benchmark stopped.\n", std::strerror(error));
+        std::exit(1);
+    }
     if (bench_row++ > 3) {
-        std::fclose(bench_log);
+        if (std::fclose(bench_log) != 0) {
+            std::printf("Cannot write to 'bench.txt' (%s): benchmark stopped.\n", std::strerror(errno));
+            std::exit(1);
+        }
         bench_log = nullptr;
         std::fflush(stdout);  // our earlier lines first, then the log
 #ifdef _WIN32

@@ -1,9 +1,5 @@
 // Process entry: command line, the window, the start pose, the main loop.
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
 #include <cstdlib>
 #else
 #include <malloc.h>
@@ -17,14 +13,12 @@
 #include "camera.h"
 #include "display.h"
 #include "input.h"
+#include "standard_streams.h"
+#include "window_events.h"
 
 int main(int argc, char** argv) {
+    prepare_standard_streams();  // before the toolkit opens its connection
 #ifdef _WIN32
-    // The console in binary mode: lines end in a bare line feed, as on Linux.
-    // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
-    // unbuffered is what gets each line out as it is printed.
-    _setmode(_fileno(stdout), _O_BINARY);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     // freeglut on Windows takes DISPLAY for the name of a display device; the
     // X display a Unix shell or Wine sets there names none and no window opens.
     _putenv("DISPLAY=");
@@ -41,11 +35,12 @@ int main(int argc, char** argv) {
     run_mode = options.run_mode;
 
     glutInitDisplayMode(GLUT_RGB | GLUT_DOUBLE | GLUT_DEPTH);
-    glutInitWindowSize(options.width, options.height);
+    glutInitWindowSize(int(options.width), int(options.height));
     glutCreateWindow("Kestrova");
     glewInit();
     glutDisplayFunc(display);
     register_input_callbacks();
+    register_window_callbacks();
 
     // 70 km over the Gulf of Alaska at night, looking west-north-west; the
     // first camera update levels and orthonormalizes this frame.
@@ -55,5 +50,5 @@ int main(int argc, char** argv) {
     level_to_surface = true;
 
     glutMainLoop();
-    return 0;
+    return window_closed();
 }

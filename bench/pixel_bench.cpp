@@ -7,9 +7,11 @@
 #include <algorithm>
 #include <cassert>
 #include <climits>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "call_timing.h"
 
@@ -21,12 +23,34 @@ namespace {
 // still gets its own column or row, and the header says so.
 int origins_along(int length, int step) { return length > 0 ? (length + step - 1) / step : 0; }
 
-void write_header(std::FILE* file, int columns, int rows) {
-    if (file) std::fprintf(file, "P5\n%d %d\n255\n", columns, rows);
+// One map file: null when it could not be opened, and then left alone. The
+// first failed write keeps its error.
+struct map_file {
+    const char* name;
+    std::FILE* file;
+    int error;
+};
+
+bool failed(map_file& map, bool ok) {
+    if (!ok && map.error == 0) map.error = errno ? errno : EIO;
+    return !ok;
 }
 
-void write_byte(std::FILE* file, unsigned char value) {
-    if (file) std::fputc(value, file);
+bool write_header(map_file& map, int columns, int rows) {
+    return !map.file || !failed(map, std::fprintf(map.file, "P5\n%d %d\n255\n", columns, rows) > 0);
+}
+
+bool write_byte(map_file& map, unsigned char value) {
+    return !map.file || !failed(map, std::fputc(value, map.file) != EOF);
+}
+
+bool flush_map(map_file& map) { return !map.file || !failed(map, std::fflush(map.file) == 0); }
+
+bool close_map(map_file& map) {
+    if (!map.file) return true;
+    bool ok = std::fclose(map.file) == 0;
+    map.file = nullptr;
+    return !failed(map, ok) && map.error == 0;
 }
 
 }  // namespace
@@ -50,9 +74,25 @@ float time_region(void (*fn)(), int x, int y, int width, int height) {
     return measurements[2];
 }
 
-void map_pixel_costs(void (*fn)(), int width, int height, int region_size, int step,
+bool map_pixel_costs(void (*fn)(), int width, int height, int region_size, int step,
                      region_timer timer, const char* adjusted_file, const char* raw_file) {
     assert(step > 0);
+    // Opened before any timing: a run whose maps cannot be written at all
+    // stops at once instead of timing for hours.
+    map_file maps[2] = {{adjusted_file, std::fopen(adjusted_file, "wb"), 0}, {raw_file, nullptr, 0}};
+    int open_errors[2] = {errno, 0};
+    maps[1].file = std::fopen(raw_file, "wb");
+    open_errors[1] = errno;
+    if (!maps[0].file && !maps[1].file) {
+        std::printf("Cannot open '%s' or '%s' for writing (%s): pixel benchmark stopped.\n", adjusted_file,
+                    raw_file, std::strerror(open_errors[0]));
+        return false;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (!maps[i].file)
+            std::printf("Cannot open '%s' for writing (%s): that map is not written.\n", maps[i].name,
+                        std::strerror(open_errors[i]));
+
     // Slightly lowered, so that a region costing no more than an empty frame
     // still maps to a small positive cost rather than to noise around zero.
     double base = timer(fn, 0, 0, 0, 0) * 0.99;
@@ -61,27 +101,32 @@ void map_pixel_costs(void (*fn)(), int width, int height, int region_size, int s
 
     int columns = origins_along(width, step);
     int rows = origins_along(height, step);
-    std::FILE* adjusted = std::fopen(adjusted_file, "wb");
-    write_header(adjusted, columns, rows);
-    std::FILE* raw = std::fopen(raw_file, "wb");
-    write_header(raw, columns, rows);
+    bool ok = write_header(maps[0], columns, rows) && write_header(maps[1], columns, rows);
 
     // Regions at the right and top edges are cut by the window, but their
     // time is still spread over the whole region.
     double pixels = double(region_size) * region_size;
-    for (int y = 0; y < height; y += step) {
-        for (int x = 0; x < width; x += step) {
+    for (int y = 0; ok && y < height; y += step) {
+        for (int x = 0; ok && x < width; x += step) {
             float t = timer(fn, x, y, region_size, region_size);
-            write_byte(adjusted, cost_to_grey(float((t - base) / pixels)));
-            write_byte(raw, cost_to_grey(float(t / pixels)));
+            ok = write_byte(maps[0], cost_to_grey(float((t - base) / pixels))) &&
+                 write_byte(maps[1], cost_to_grey(float(t / pixels)));
         }
-        if (adjusted) std::fflush(adjusted);
-        if (raw) std::fflush(raw);
+        // A full disk shows here at the latest: the run ends rather than
+        // timing on, for hours, into maps that are lost.
+        ok = ok && flush_map(maps[0]) && flush_map(maps[1]);
+        if (!ok) break;
         std::printf("Done pixelbenching row y=%d\n", y);
         std::fflush(stdout);
     }
-    if (adjusted) std::fclose(adjusted);
-    if (raw) std::fclose(raw);
+    bool closed[2] = {close_map(maps[0]), close_map(maps[1])};
+    for (int i = 0; i < 2; ++i)
+        if (!closed[i]) {
+            std::printf("Cannot write '%s' (%s): pixel benchmark stopped.\n", maps[i].name,
+                        std::strerror(maps[i].error));
+            return false;
+        }
+    return ok;
 }
 
 void run_pixel_benchmark(void (*fn)(), int region_size, int step) {
@@ -94,7 +139,7 @@ void run_pixel_benchmark(void (*fn)(), int region_size, int step) {
     GLint viewport[4];
     glGetIntegerv(GL_VIEWPORT, viewport);
     glEnable(GL_SCISSOR_TEST);
-    map_pixel_costs(fn, viewport[2], viewport[3], region_size, step, time_region, "pixelbench.ppm",
-                    "pixelbench_raw.ppm");
-    std::exit(0);
+    bool written = map_pixel_costs(fn, viewport[2], viewport[3], region_size, step, time_region,
+                                   "pixelbench.ppm", "pixelbench_raw.ppm");
+    std::exit(written ? 0 : 1);
 }

@@ -1,5 +1,6 @@
 // The pixel benchmark: times the display callback region by region under a
-// scissor box and writes the cost map as two greyscale images, then exits.
+// scissor box and writes the cost map as two greyscale images, then exits
+// (status 1 if neither map, or not all of one, could be written).
 #pragma once
 
 // Entries into run_pixel_benchmark so far (saturating); only the entry that
@@ -23,6 +24,8 @@ typedef float (*region_timer)(void (*fn)(), int x, int y, int width, int height)
 // it, then times every region of a width x height window with timer and
 // writes the grey maps above the base (adjusted_file) and whole (raw_file),
 // bottom row of regions first, flushing both after every row. A file that
-// cannot be opened loses its writes; the run goes on.
-void map_pixel_costs(void (*fn)(), int width, int height, int region_size, int step,
+// cannot be opened is named in one line and the run goes on with the other;
+// if neither can be opened, or a write fails later (a full disk), one line
+// says so and it returns false at once. True when every map was written.
+bool map_pixel_costs(void (*fn)(), int width, int height, int region_size, int step,
                      region_timer timer, const char* adjusted_file, const char* raw_file);

@@ -2,6 +2,7 @@
 // motion arithmetic of camera_motion.cpp.
 #include "camera.h"
 
+#include <cmath>
 #include <cstdlib>
 
 #include <GL/freeglut.h>
@@ -18,6 +19,15 @@ double up_speed = 0.0;
 float last_update_time = 0.0f;
 bool reset_time_step = false;
 bool level_to_surface = false;
+
+vec3 within_radii(const vec3& position, float inner, float outer) {
+    float radius = length(position);
+    if (radius < inner) return normalize(position) * inner;
+    if (!(radius > outer)) return position;
+    // Scaled down first: the squares of a far position overflow to infinity.
+    float largest = std::fmax(std::fabs(position.x), std::fmax(std::fabs(position.y), std::fabs(position.z)));
+    return normalize(position * (1.0f / largest)) * outer;
+}
 
 void update_camera(float speed_scale) {
     // Wait for the previous frame so the time step measures whole frames.

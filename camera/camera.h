@@ -17,3 +17,7 @@ extern bool level_to_surface;   // keep the horizon level under the camera
 // Advances the camera by the time since the previous call; speed_scale
 // slows translation near the surface. Exits with status 0 while Escape is held.
 void update_camera(float speed_scale);
+
+// The position moved along its own direction to lie between inner and outer
+// radii from the planet's centre; unchanged if it already does.
+vec3 within_radii(const vec3& position, float inner, float outer);

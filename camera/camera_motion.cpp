@@ -12,7 +12,12 @@ const joystick_reader live_joysticks = {joystick_axis, joystick_button};
 
 namespace {
 
+// Key codes as freeglut delivers them: unsigned, so they index the key table
+// as they are (a plain char may be signed).
 const unsigned char escape_key = 27;
+const unsigned char forward_key = 'w', back_key = 's';
+const unsigned char left_key = 'a', right_key = 'd';
+const unsigned char up_key = 'q', down_key = 'z';
 
 // Removes the frame's roll against the local vertical at the camera.
 void level_frame() {
@@ -41,12 +46,12 @@ bool advance_camera(float dt, float speed_scale, const bool keys[256],
     float step = speed_scale * dt;
 
     // Each key acts with the axes as they stand, so opposite keys cancel.
-    if (keys['w']) camera -= step * camera_orient.z;
-    if (keys['s']) camera += step * camera_orient.z;
-    if (keys['a']) camera -= step * camera_orient.x;
-    if (keys['d']) camera += step * camera_orient.x;
-    if (keys['q']) camera += step * camera_orient.y;
-    if (keys['z']) camera -= step * camera_orient.y;
+    if (keys[forward_key]) camera -= step * camera_orient.z;
+    if (keys[back_key]) camera += step * camera_orient.z;
+    if (keys[left_key]) camera -= step * camera_orient.x;
+    if (keys[right_key]) camera += step * camera_orient.x;
+    if (keys[up_key]) camera += step * camera_orient.y;
+    if (keys[down_key]) camera -= step * camera_orient.y;
 
     if (keys[escape_key]) return false;
 

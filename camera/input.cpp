@@ -4,6 +4,8 @@
 
 #include <GL/freeglut.h>
 
+#include <cstring>
+
 #include "camera.h"
 
 bool key_down[256];
@@ -60,11 +62,31 @@ void on_key_up(unsigned char key, int, int) {
     if (held_key_count < 0) held_key_count = 0;
 }
 
+void release_all_input() {
+    std::memset(key_down, 0, sizeof key_down);
+    held_key_count = 0;
+    held_button_count = 0;
+}
+
+// A key or button let go while the pointer is outside the window, or while
+// the window is hidden, is never reported: the camera would fly on for ever.
+void on_pointer_entry(int state) {
+    if (state == GLUT_LEFT) release_all_input();
+}
+
+void on_window_status(int state) {
+    if (state == GLUT_HIDDEN || state == GLUT_FULLY_COVERED) release_all_input();
+}
+
 // One key-down and one key-up per held key: the counts rely on no repeats.
 void register_input_callbacks() {
     glutMouseFunc(on_mouse_button);
     glutMotionFunc(on_mouse_drag);
     glutKeyboardFunc(on_key_down);
     glutKeyboardUpFunc(on_key_up);
+    // freeglut reports no loss of keyboard focus; the pointer leaving and
+    // the window being hidden are what it offers.
+    glutEntryFunc(on_pointer_entry);
+    glutWindowStatusFunc(on_window_status);
     glutSetKeyRepeat(GLUT_KEY_REPEAT_OFF);
 }

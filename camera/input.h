@@ -11,9 +11,13 @@ extern int mouse_last_y;
 
 void record_mouse_button(int state, int x, int y);
 void record_key_down(unsigned char key);
+// Forgets every held key and button, as if all had been released.
+void release_all_input();
 
 void on_mouse_button(int button, int state, int x, int y);
 void on_mouse_drag(int x, int y);
 void on_key_down(unsigned char key, int x, int y);
 void on_key_up(unsigned char key, int x, int y);
+void on_pointer_entry(int state);  // GLUT_LEFT releases everything held
+void on_window_status(int state);  // hidden or fully covered: the same
 void register_input_callbacks();

@@ -1,9 +1,12 @@
 // CPU side of texture creation: row flip, power-of-two resampling, block
-// averaging and the mip chain's sizes. Pixels are 8-bit, channels interleaved,
-// rows packed with no gap; none of these functions calls OpenGL.
+// averaging and level 0 of a texture, which feeds the mip chain (mip_chain.h,
+// included for the callers that make both). Pixels are 8-bit, channels
+// interleaved, rows packed with no gap; none of these functions calls OpenGL.
 #pragma once
 
 #include <cstddef>
+
+#include "mip_chain.h"
 
 // Swaps row i with row height-1-i; the middle row of an odd height stays.
 void flip_rows(unsigned char* pixels, int width, int height, int channels);
@@ -27,34 +30,6 @@ int scale_image_nearest(const unsigned char* source, int width, int height, int 
 // each side at least 1. Returns 0, writing nothing, on a bad size or buffer.
 int average_blocks(const unsigned char* source, int width, int height, int channels,
                    unsigned char* target, int block_width, int block_height);
-
-// Number of mip levels below level 0 for a level 0 of width x height:
-// level L exists while 2^L <= width or 2^L <= height.
-int mip_level_count(int width, int height);
-
-// Side of mip level L from level 0's side: halved and rounded up L times.
-int mip_level_side(int side, int level);
-
-// Side of mip level L as build_mip_chain writes it: side >> L, at least 1.
-// For a power-of-two side this is also mip_level_side(side, L).
-int mip_chain_side(int side, int level);
-
-// Bytes of levels 1 to mip_level_count(width, height), packed one after another.
-size_t mip_chain_bytes(int width, int height, int channels);
-
-// Writes levels 1 to mip_level_count(width, height) into chain, level after
-// level, each mip_chain_side(width, L) x mip_chain_side(height, L) texels.
-// Every level holds the bytes average_blocks(level0, ..., 2^L, 2^L) gives, but
-// level 0 is read once: exact block sums are carried up level by level and
-// rounded only when a level is written. Returns 0, writing nothing, on a bad
-// size or buffer.
-int build_mip_chain(const unsigned char* level0, int width, int height, int channels,
-                    unsigned char* chain);
-
-// build_mip_chain uses the processor's vector instructions when it has them;
-// false keeps it to the plain form that other processors run (both give the
-// same bytes, which the tests check).
-extern bool mip_chain_vector_code;
 
 // Level 0 of a texture from decoded pixels (top row first), leaving them
 // untouched: rows flipped so the bottom row comes first, each side resampled

@@ -24,18 +24,28 @@ constexpr double map_half_extent = 0.6427876;  // sin(40 degrees)
 // Map-plane distance per texel in km (a lower bound of the true distance).
 constexpr double map_km_per_texel = 2.0 * map_half_extent * earth_radius_km / map_size;
 
-// aurora.jpg: R = brightness (0..255); G = the distance level of
-// aurora_distance.jpg, so one lookup serves both emission and skipping;
-// B = R * energy code, so it vanishes where R does and bilinear filtering
-// weights it by R.
+// aurora.jpg: R = brightness of the nearest sheet (0..255), B = its electron
+// energy code (0..255, log-spaced energy), both spread smoothly around each
+// sheet; G = the signed distance to the nearest sheet's centre line, coded
+// finely near zero (below). Every sheet is a closed curve, and the sign
+// flips across each one (even-odd), so the field is continuous everywhere:
+// bilinear filtering and JPEG keep its zeros where the sheets are.
+// G = round(127.5 + x) with distance_km(x) = x * (code_linear + code_quintic * x^4):
+// 0.06 km a level near a sheet, about 5 % of the distance far out.
+constexpr double code_linear = 0.06;
+constexpr double code_quintic = 1.16e-8;
+inline double distance_of_code(double x) { return x * (code_linear + code_quintic * x * x * x * x); }
 // Decoded R below this many levels counts as no emission anywhere.
 constexpr int emission_threshold = 4;
-// Texels that the distance field treats as curtain: decoded R at or above this.
-constexpr int curtain_mask_threshold = 3;
 
-// aurora_distance.jpg: floor(distance_km / km_per_level) saturated at 255,
-// the map-plane distance from the texel centre to the nearest curtain texel.
+// aurora_distance.jpg: floor(|distance_km| / km_per_level) saturated at 255,
+// the unsigned distance from the texel centre to the nearest sheet.
 constexpr double km_per_level = 2.0;
+
+// The dipole's field lines: a point at radius r (planet radii) lies on the
+// field line through the map point q * sqrt(map_radius / r), where q is its
+// own direction's map point. The map is drawn at 110 km.
+constexpr double map_altitude_km = 110.0;
 
 // deposition.bmp: x = altitude from deposition_min_km to deposition_max_km,
 // y = energy code 0..1 (log-spaced energy) from the bottom row up; channels

@@ -60,7 +60,8 @@ struct random_source {
     double range(double lo, double hi) { return lo + (hi - lo) * next(); }
 };
 
-// A sum of a few sines: smooth, band-limited noise along an arc.
+// A sum of a few sines of an angle: smooth, band-limited noise along a loop.
+// Whole frequencies, so it closes on itself after one turn.
 struct wave {
     double amplitude[4], frequency[4], phase[4];
     double operator()(double u) const {
@@ -74,76 +75,175 @@ wave make_wave(random_source& rng, double amplitude, double frequency) {
     for (int i = 0; i < 4; ++i) {
         double octave = std::pow(2.1, i);
         w.amplitude[i] = amplitude / octave * rng.range(0.6, 1.0);
-        w.frequency[i] = frequency * octave * rng.range(0.8, 1.25);
+        w.frequency[i] = std::max(1.0, std::round(frequency * octave * rng.range(0.8, 1.25)));
         w.phase[i] = rng.range(0.0, 2.0 * pi);
     }
     return w;
 }
 
-// One auroral arc: a folded curve around the oval, a thin sheet across it.
+// One auroral sheet: a closed, folded loop around the magnetic pole. Only
+// part of it shines (its window in local time); the rest is a dark sheet.
 struct arc {
-    double u0, u1;         // magnetic local-time angle range (radians from midnight)
-    double offset_deg;     // equatorward shift from the oval's centre line
-    double brightness;     // 0..1
-    double energy_code;    // 0..1 (log-spaced energy)
-    double sigma_km;       // half thickness of the sheet
-    wave fold, drift, envelope, energy, phase;
+    double centre, half_width;  // lit window: local-time angle (radians from midnight)
+    double offset_deg;          // equatorward shift from the oval's centre line
+    double brightness;          // 0..1
+    double energy_code;         // 0..1 (log-spaced energy)
+    wave fold, drift, envelope, energy;
 };
 
 // Magnetic colatitude of the oval's centre line, expanded for a storm.
 double oval_colatitude_deg(double mlt_angle) { return 21.0 + 6.0 * std::cos(mlt_angle); }
 
-struct aurora_map {
-    std::vector<float> brightness, energy, phase;
+// Lit fraction of a loop at local-time angle u: 1 inside the window, a
+// smooth fade over 0.12 radians at its ends.
+double window(const arc& a, double u) {
+    double d = std::remainder(u - a.centre, 2.0 * pi);
+    double x = (a.half_width - std::fabs(d)) / 0.12;
+    x = std::clamp(x, 0.0, 1.0);
+    return x * x * (3.0 - 2.0 * x);
+}
+
+struct vertex {
+    double x, y;  // continuous texel coordinates (texel centres at integers, y down)
+    float brightness, energy;
 };
 
-void stamp(aurora_map& m, double qx, double qy, double value_scale, double sigma_km, double energy,
-           double phase) {
-    double fx = (qx / map_half_extent + 1.0) * 0.5 * map_size - 0.5;
-    double fy = (1.0 - qy / map_half_extent) * 0.5 * map_size - 0.5;
-    double sigma = sigma_km / map_km_per_texel;
-    int radius = int(std::ceil(3.6 * sigma));
-    int cx = int(std::lround(fx)), cy = int(std::lround(fy));
-    for (int y = cy - radius; y <= cy + radius; ++y) {
-        if (y < 1 || y >= map_size - 1) continue;
-        for (int x = cx - radius; x <= cx + radius; ++x) {
-            if (x < 1 || x >= map_size - 1) continue;
-            double d2 = (x - fx) * (x - fx) + (y - fy) * (y - fy);
-            double v = value_scale * std::exp(-d2 / (2.0 * sigma * sigma));
-            if (v < 0.6 / 255.0) continue;
-            size_t i = size_t(y) * map_size + x;
-            if (v > m.brightness[i]) {
-                m.brightness[i] = float(v);
-                m.energy[i] = float(energy);
-                m.phase[i] = float(phase);
+std::vector<vertex> trace_loop(const arc& a, int count) {
+    std::vector<vertex> loop(count);
+    for (int k = 0; k < count; ++k) {
+        double u = 2.0 * pi * k / count;
+        double level = a.brightness * window(a, u) * std::clamp(0.55 + a.envelope(u), 0.0, 1.0);
+        double mlt = u + a.fold(u);  // runs back on itself where the fold's slope exceeds 1
+        double colat = (oval_colatitude_deg(mlt) + a.offset_deg + a.drift(u)) * deg;
+        double qx = std::sin(colat) * std::cos(mlt), qy = std::sin(colat) * std::sin(mlt);
+        loop[k].x = (qx / map_half_extent + 1.0) * 0.5 * map_size - 0.5;
+        loop[k].y = (1.0 - qy / map_half_extent) * 0.5 * map_size - 0.5;
+        loop[k].brightness = float(level);
+        loop[k].energy = float(std::clamp(a.energy_code + a.energy(u), 0.02, 1.0));
+    }
+    return loop;
+}
+
+// A vertex that counts as a sheet: bright enough to reach one level of R.
+bool lit(const vertex& v) { return v.brightness * 255.0 >= 1.0; }
+
+struct aurora_map {
+    std::vector<float> distance_km;  // signed
+    std::vector<float> brightness, energy;
+};
+
+// Signed distance (in km) of every texel centre to the lit parts of the
+// loops, with the brightness and energy of the nearest lit point. Near them
+// (within near_texels) the distance is exact to the polyline; farther out it
+// is the distance to the curve point held by the nearest texel that has one.
+// The sign flips across every loop, lit or dark, so across a dark part the
+// field steps from +d to -d: a seam that no march may take for a sheet (its
+// step is far larger than the ray's move could make it), and that lets the
+// march jump over the dark parts.
+aurora_map signed_field(const std::vector<std::vector<vertex>>& loops) {
+    const int near_texels = 6;
+    size_t n = size_t(map_size) * map_size;
+    std::vector<float> d2(n, 1e30f);
+    std::vector<int> owner_loop(n, -1), owner_vertex(n, -1);
+    for (size_t l = 0; l < loops.size(); ++l) {
+        const std::vector<vertex>& loop = loops[l];
+        for (size_t k = 0; k < loop.size(); ++k) {
+            if (!lit(loop[k])) continue;
+            int cx = int(std::lround(loop[k].x)), cy = int(std::lround(loop[k].y));
+            for (int y = cy - near_texels; y <= cy + near_texels; ++y) {
+                if (y < 0 || y >= map_size) continue;
+                for (int x = cx - near_texels; x <= cx + near_texels; ++x) {
+                    if (x < 0 || x >= map_size) continue;
+                    double dx = x - loop[k].x, dy = y - loop[k].y;
+                    float e = float(dx * dx + dy * dy);
+                    size_t i = size_t(y) * map_size + x;
+                    if (e < d2[i]) {
+                        d2[i] = e;
+                        owner_loop[i] = int(l);
+                        owner_vertex[i] = int(k);
+                    }
+                }
             }
         }
     }
-}
+    // The nearest lit vertex's two segments give the exact distance to the polyline.
+    auto segment_distance = [&](int l, int k, double px, double py) {
+        const std::vector<vertex>& loop = loops[l];
+        int m = int(loop.size());
+        const vertex& v = loop[k];
+        double best = (px - v.x) * (px - v.x) + (py - v.y) * (py - v.y);  // a lit vertex alone
+        for (int side = -1; side <= 1; side += 2) {
+            const vertex& a = loop[k];
+            const vertex& b = loop[(k + side + m) % m];
+            if (!lit(b)) continue;
+            double ex = b.x - a.x, ey = b.y - a.y;
+            double t = std::clamp(((px - a.x) * ex + (py - a.y) * ey) / std::max(ex * ex + ey * ey, 1e-12), 0.0, 1.0);
+            double dx = px - (a.x + t * ex), dy = py - (a.y + t * ey);
+            best = std::min(best, dx * dx + dy * dy);
+        }
+        return std::sqrt(best);
+    };
+    std::vector<unsigned char> seeded(n);
+    for (size_t i = 0; i < n; ++i) seeded[i] = owner_loop[i] >= 0 && d2[i] <= 0.5f;
+    std::vector<int> nearest = distance_field::nearest(seeded, map_size, map_size);
 
-void draw_arc(aurora_map& m, const arc& a) {
-    double du = 0.25 * map_km_per_texel / (earth_radius_km * 0.3 * 4.0);
-    for (double u = a.u0; u <= a.u1; u += du) {
-        // Fade in and out at the ends, and let the envelope cut gaps.
-        double ends = std::min(1.0, std::min(u - a.u0, a.u1 - u) / 0.08);
-        double level = a.brightness * ends * std::clamp(0.55 + a.envelope(u), 0.0, 1.0);
-        if (level <= 0.0) continue;
-        double mlt = u + a.fold(u);
-        double colat = (oval_colatitude_deg(mlt) + a.offset_deg + a.drift(u)) * deg;
-        double qx = std::sin(colat) * std::cos(mlt), qy = std::sin(colat) * std::sin(mlt);
-        double e = std::clamp(a.energy_code + a.energy(u), 0.02, 1.0);
-        double p = std::clamp(0.5 + a.phase(u), 0.02, 1.0);
-        stamp(m, qx, qy, level, a.sigma_km, e, p);
+    // Even-odd parity of all loops together, row by row: the sign of the field.
+    std::vector<unsigned char> parity(n, 0);
+    for (const std::vector<vertex>& loop : loops) {
+        size_t m = loop.size();
+        for (size_t k = 0; k < m; ++k) {
+            const vertex& a = loop[k];
+            const vertex& b = loop[(k + 1) % m];
+            int y0 = int(std::ceil(std::min(a.y, b.y))), y1 = int(std::ceil(std::max(a.y, b.y)));
+            for (int y = std::max(y0, 0); y < std::min(y1, map_size); ++y) {
+                double t = (y - a.y) / (b.y - a.y);
+                double x = a.x + t * (b.x - a.x);
+                int first = std::max(0, int(std::ceil(x)));
+                if (first < map_size) parity[size_t(y) * map_size + first] ^= 1;
+            }
+        }
     }
+    for (int y = 0; y < map_size; ++y) {
+        unsigned char p = 0;
+        for (int x = 0; x < map_size; ++x) {
+            size_t i = size_t(y) * map_size + x;
+            p ^= parity[i];
+            parity[i] = p;
+        }
+    }
+
+    aurora_map m;
+    m.distance_km.assign(n, 0.0f);
+    m.brightness.assign(n, 0.0f);
+    m.energy.assign(n, 0.0f);
+    for (int y = 0; y < map_size; ++y) {
+        for (int x = 0; x < map_size; ++x) {
+            size_t i = size_t(y) * map_size + x;
+            int l = owner_loop[i], k = owner_vertex[i];
+            double texels;
+            // A stamp reaches every texel within near_texels - 1 of its
+            // vertex, so only there is the stamped vertex surely the nearest.
+            if (l >= 0 && d2[i] <= float((near_texels - 1) * (near_texels - 1))) {
+                texels = segment_distance(l, k, x, y);
+            } else {
+                int s = nearest[i];
+                l = owner_loop[s];
+                k = owner_vertex[s];
+                const vertex& v = loops[l][k];
+                // The nearest seed texel's centre lies within half a texel
+                // diagonal of its curve point, so this is at most a diagonal
+                // more than the true distance: take that off.
+                texels = std::hypot(x - v.x, y - v.y) - std::sqrt(2.0);
+            }
+            m.distance_km[i] = float((parity[i] ? 1.0 : -1.0) * texels * map_km_per_texel);
+            m.brightness[i] = loops[l][k].brightness;
+            m.energy[i] = loops[l][k].energy;
+        }
+    }
+    return m;
 }
 
 aurora_map make_aurora_map(const map_frame& frame) {
-    aurora_map m;
-    size_t n = size_t(map_size) * map_size;
-    m.brightness.assign(n, 0.0f);
-    m.energy.assign(n, 0.0f);
-    m.phase.assign(n, 0.0f);
-
     // Where the start pose sits on the map, so the storm arcs pass over it.
     dvec3 start = normalize({-0.467287, -0.223999, 0.868115});
     double start_mlt = std::atan2(dot(start, frame.y), dot(start, frame.x));
@@ -151,41 +251,50 @@ aurora_map make_aurora_map(const map_frame& frame) {
 
     random_source rng{20261222};
     std::vector<arc> arcs;
-    // Quiet-time oval all around, poleward of the storm arcs.
+    // Quiet-time oval all around, poleward of the storm arcs: a few keV.
     for (int i = 0; i < 4; ++i) {
         arc a;
-        a.u0 = rng.range(-pi, -0.5);
-        a.u1 = a.u0 + rng.range(2.5, 5.0);
+        a.centre = rng.range(-1.5, 1.5);
+        a.half_width = rng.range(1.3, 2.6);
         a.offset_deg = -3.5 + 1.6 * i + rng.range(-0.4, 0.4);
         a.brightness = rng.range(0.35, 0.7);
-        a.energy_code = rng.range(0.3, 0.6);
-        a.sigma_km = rng.range(2.0, 3.5);
+        a.energy_code = rng.range(0.6, 0.72);
         arcs.push_back(a);
     }
-    // Storm-time arcs spread equatorward through the evening sector, over the start pose.
+    // Storm-time arcs spread equatorward through the evening sector, over the
+    // start pose: harder electrons, whose brightest parts reach below 100 km.
     double start_offset = start_colat - oval_colatitude_deg(start_mlt);
     for (int i = 0; i < 5; ++i) {
         arc a;
-        a.u0 = start_mlt - rng.range(0.6, 1.1);
-        a.u1 = start_mlt + rng.range(0.5, 1.2);
+        a.centre = start_mlt + rng.range(-0.2, 0.15);
+        a.half_width = rng.range(0.55, 1.1);
         a.offset_deg = start_offset - 6.0 + 1.5 * i + rng.range(-0.3, 0.3);
         a.brightness = rng.range(0.55, 1.0);
-        a.energy_code = rng.range(0.45, 0.85);
-        a.sigma_km = rng.range(1.8, 3.2);
+        a.energy_code = rng.range(0.72, 0.86);
         arcs.push_back(a);
     }
+    std::vector<std::vector<vertex>> loops;
     for (arc& a : arcs) {
-        // Folds: the local-time coordinate runs back on itself where the slope exceeds 1.
         a.fold = make_wave(rng, 0.012, 55.0);
         a.drift = make_wave(rng, 0.35, 9.0);
         a.envelope = make_wave(rng, 0.45, 14.0);
-        a.energy = make_wave(rng, 0.12, 20.0);
-        a.phase = make_wave(rng, 0.3, 6.0);
-        draw_arc(m, a);
+        a.energy = make_wave(rng, 0.1, 20.0);
+        loops.push_back(trace_loop(a, 1 << 16));
     }
     std::printf("kestrova_texgen: start pose at magnetic colatitude %.1f, local-time angle %.1f degrees\n",
                 start_colat, start_mlt / deg);
-    return m;
+    return signed_field(loops);
+}
+
+// The G level offset x (level - 127.5) whose decoded distance is d km.
+double code_of_distance(double d) {
+    double lo = 0.0, hi = 127.5, target = std::fabs(d);
+    if (distance_of_code(hi) <= target) return d < 0.0 ? -hi : hi;
+    for (int i = 0; i < 60; ++i) {
+        double mid = 0.5 * (lo + hi);
+        (distance_of_code(mid) < target ? lo : hi) = mid;
+    }
+    return d < 0.0 ? -lo : lo;
 }
 
 // ---- files ----
@@ -302,7 +411,7 @@ double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 // Peak near 154 km at 1 keV and near 107 km at 10 keV.
 double deposition_profile(double h_km, double energy_kev) {
     double peak = 154.0 - 47.0 * std::log10(energy_kev);
-    double below = 0.06 * (peak - 50.0) + 1.5;
+    double below = 0.035 * (peak - 50.0) + 1.0;
     double above = 0.35 * (peak - 50.0) + 10.0;
     double x = (h_km - peak) / (h_km < peak ? below : above);
     return std::exp(1.0 - x - std::exp(-x));
@@ -310,16 +419,30 @@ double deposition_profile(double h_km, double energy_kev) {
 
 // Emission of the three lines per unit deposited energy at an altitude.
 void line_yields(double h, double& red, double& green, double& blue) {
-    double oxygen = sigmoid((h - 96.0) / 2.5);  // atomic oxygen rises above ~95 km
-    green = oxygen * std::exp(-std::max(h - 180.0, 0.0) / 90.0);
+    double oxygen = sigmoid((h - 97.0) / 2.0);  // atomic oxygen rises above ~95 km
+    // O(1S) is quenched by collisions low down, and its source thins out high up.
+    green = oxygen * std::exp(-std::max(h - 170.0, 0.0) / 80.0);
     // 630.0 nm lives ~110 s and is quenched by collisions below ~200 km.
     red = 2.5 * sigmoid((h - 200.0) / 18.0);
     // N2+ 427.8 nm follows ionisation; N2 thins out above ~200 km.
     blue = 0.22 * (1.0 - 0.6 * sigmoid((h - 200.0) / 40.0));
-    // Below the oxygen layer, N2 first-positive bands give the pink border.
-    red += 0.45 * (1.0 - oxygen);
-    blue += 0.12 * (1.0 - oxygen);
+    // Below the oxygen layer, the N2 first-positive (red) and first-negative
+    // (blue) bands of hard precipitation give the pink-magenta lower border.
+    red += 0.9 * (1.0 - oxygen);
+    blue += 0.35 * (1.0 - oxygen);
+    // The emission thins out above 300 km and reaches zero at the shell top.
+    double top = std::clamp((deposition_max_km - 4.0 - h) / 90.0, 0.0, 1.0);
+    double taper = top * top * (3.0 - 2.0 * top);
+    red *= taper;
+    green *= taper;
+    blue *= taper;
 }
+
+// Every beam carries a soft tail of secondary and low-energy electrons: this
+// share of its energy is deposited as by a 0.8 keV beam, high up, which is
+// what lights the red tops of rayed curtains.
+const double soft_share = 0.1;
+const double soft_kev = 0.8;
 
 std::vector<unsigned char> make_deposition_table() {
     int w = deposition_width, h = deposition_height;
@@ -332,12 +455,13 @@ std::vector<unsigned char> make_deposition_table() {
         double total = 0.0;
         for (int x = 0; x < w; ++x) {
             double alt = deposition_min_km + (deposition_max_km - deposition_min_km) * x / (w - 1);
-            total += deposition_profile(alt, energy);
+            total += deposition_profile(alt, energy) + soft_share * deposition_profile(alt, soft_kev);
         }
         double km_per_column = (deposition_max_km - deposition_min_km) / (w - 1);
         for (int x = 0; x < w; ++x) {
             double alt = deposition_min_km + (deposition_max_km - deposition_min_km) * x / (w - 1);
-            double d = deposition_profile(alt, energy) / (total * km_per_column);
+            double d = (deposition_profile(alt, energy) + soft_share * deposition_profile(alt, soft_kev)) /
+                       (total * km_per_column);
             double r, g, b;
             line_yields(alt, r, g, b);
             double* t = &table[(size_t(row) * w + x) * 3];
@@ -358,7 +482,7 @@ std::vector<unsigned char> make_deposition_table() {
     return image;
 }
 
-bool write_include(const std::string& path, const map_frame& f, double margin_km, int worst_error) {
+bool write_include(const std::string& path, const map_frame& f, double margin_km, int skip_levels) {
     FILE* out = std::fopen(path.c_str(), "w");
     if (!out) return false;
     std::fprintf(out,
@@ -370,18 +494,22 @@ bool write_include(const std::string& path, const map_frame& f, double margin_km
                  "const vec3 mag_z = vec3(%.7f, %.7f, %.7f);\n"
                  "const float map_half_extent = %.7f;\n"
                  "const float map_km_per_texel = %.6f;\n"
-                 "const float aurora_km_per_level = %.3f;\n"
-                 "// Worst decode error of the distance map was %d levels; with the\n"
-                 "// bilinear footprints of both maps this much is taken off every jump.\n"
+                 "const float map_radius = %.9f;  // planet radii: where field lines meet the map\n"
+                 "// Signed distance of the map's green level offset x: x * (a + b x^4) km.\n"
+                 "const float aurora_code_linear = %.6f;\n"
+                 "const float aurora_code_quintic = %.6e;\n"
+                 "// Levels taken off a decoded |x| before a jump trusts it (decode error\n"
+                 "// plus one), then this many km for the bilinear footprint.\n"
+                 "const float aurora_skip_levels = %d.0;\n"
                  "const float aurora_skip_margin_km = %.3f;\n"
                  "const float aurora_emission_threshold = %.6f;\n"
                  "const float deposition_min_km = %.1f;\n"
                  "const float deposition_max_km = %.1f;\n"
                  "const vec2 deposition_texels = vec2(%d.0, %d.0);\n",
                  sun_direction[0], sun_direction[1], sun_direction[2], f.x.x, f.x.y, f.x.z, f.y.x, f.y.y, f.y.z,
-                 f.z.x, f.z.y, f.z.z, map_half_extent, map_km_per_texel, km_per_level, worst_error, margin_km,
-                 emission_threshold / 255.0, deposition_min_km, deposition_max_km, deposition_width,
-                 deposition_height);
+                 f.z.x, f.z.y, f.z.z, map_half_extent, map_km_per_texel, 1.0 + map_altitude_km / earth_radius_km,
+                 code_linear, code_quintic, skip_levels, margin_km, emission_threshold / 255.0, deposition_min_km,
+                 deposition_max_km, deposition_width, deposition_height);
     return std::fclose(out) == 0;
 }
 
@@ -398,68 +526,43 @@ int main(int argc, char** argv) {
     // aurora.jpg
     aurora_map m = make_aurora_map(frame);
     size_t n = size_t(map_size) * map_size;
-    std::vector<unsigned char> rgb(n * 3);
+    std::vector<unsigned char> rgb(n * 3), distance(n);
+    std::vector<double> code(n);
+    size_t sheet_texels = 0;
     for (size_t i = 0; i < n; ++i) {
-        unsigned char r = to_byte(255.0 * m.brightness[i]);
-        rgb[i * 3] = r;
-        rgb[i * 3 + 2] = to_byte(r * double(m.energy[i]));
-        rgb[i * 3 + 1] = 0;  // the distance, once it is known (green: the most precise channel)
+        code[i] = code_of_distance(m.distance_km[i]);
+        rgb[i * 3] = to_byte(255.0 * m.brightness[i]);
+        rgb[i * 3 + 1] = to_byte(127.5 + code[i]);
+        rgb[i * 3 + 2] = to_byte(255.0 * m.energy[i]);
+        distance[i] = (unsigned char)std::min(255.0, std::floor(std::fabs(m.distance_km[i]) / km_per_level));
+        sheet_texels += std::fabs(m.distance_km[i]) < map_km_per_texel;
     }
     std::string aurora_path = dir + "/aurora.jpg";
-    const int aurora_quality = 100;  // green holds the distance (below): keep its decode error small
-    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality)) {
+    if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, 100)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", aurora_path.c_str());
         return 1;
     }
-
-    // The distance field is built from what the file decodes to, not from the
-    // exact map, so ringing that survives the threshold still counts as curtain.
+    // The shader trusts a decoded distance only after taking off the worst
+    // decode error toward larger distances, measured on the file just written.
     std::vector<unsigned char> decoded;
     int w = 0, h = 0, c = 0;
     if (!read_jpeg(aurora_path, decoded, w, h, c) || w != map_size || h != map_size || c != 3) {
         std::printf("kestrova_texgen: cannot read back '%s'\n", aurora_path.c_str());
         return 1;
     }
-    std::vector<unsigned char> mask(n);
-    for (size_t i = 0; i < n; ++i)
-        mask[i] = decoded[i * 3] >= curtain_mask_threshold || rgb[i * 3] >= curtain_mask_threshold;
-
-    // The same distance goes into the map's green channel, so that one lookup
-    // per march step gives both the curtain and the room to jump. Writing it
-    // changes how R decodes a little near curtain edges, so the mask takes in
-    // what the new file decodes as emitting and the field is built again,
-    // until the file agrees with the field it holds.
-    std::vector<unsigned char> distance(n);
-    for (int round = 0;; ++round) {
-        std::vector<float> texels = distance_field::transform(mask, map_size, map_size);
-        for (size_t i = 0; i < n; ++i) {
-            distance[i] = (unsigned char)std::min(255.0, std::floor(texels[i] * map_km_per_texel / km_per_level));
-            rgb[i * 3 + 1] = distance[i];
-        }
-        if (!write_jpeg(aurora_path, rgb.data(), map_size, map_size, 3, aurora_quality) ||
-            !read_jpeg(aurora_path, decoded, w, h, c) || w != map_size || h != map_size || c != 3) {
-            std::printf("kestrova_texgen: cannot rewrite '%s'\n", aurora_path.c_str());
-            return 1;
-        }
-        // Settled when nothing outside the mask decodes bright enough to emit.
-        size_t stray = 0;
-        for (size_t i = 0; i < n; ++i) stray += !mask[i] && decoded[i * 3] >= emission_threshold;
-        if (stray == 0) break;
-        if (round == 12) {
-            std::printf("kestrova_texgen: %zu texels outside the curtains decode as emitting\n", stray);
-            return 1;
-        }
-        // Only texels that emit join: the faint decode noise that the field adds
-        // far from any curtain stays below the threshold and must not count.
-        for (size_t i = 0; i < n; ++i)
-            if (decoded[i * 3] >= emission_threshold) mask[i] = 1;
-    }
     int worst_map = 0;
-    for (size_t i = 0; i < n; ++i) worst_map = std::max(worst_map, int(decoded[i * 3 + 1]) - int(distance[i]));
-    size_t curtain_texels = 0;
-    for (size_t i = 0; i < n; ++i) curtain_texels += mask[i];
+    size_t flipped = 0;
+    for (size_t i = 0; i < n; ++i) {
+        double encoded = rgb[i * 3 + 1] - 127.5, got = decoded[i * 3 + 1] - 127.5;
+        if (encoded * got < 0.0 && std::fabs(encoded) > 4.0) ++flipped;
+        worst_map = std::max(worst_map, int(std::lround(std::fabs(got) - std::fabs(encoded))));
+    }
+    if (flipped) {
+        std::printf("kestrova_texgen: %zu texels decode on the wrong side of a sheet\n", flipped);
+        return 1;
+    }
 
-    // The separate distance file holds the same field.
+    // The separate distance file holds the unsigned field, 2 km a level.
     std::string distance_path = dir + "/aurora_distance.jpg";
     if (!write_jpeg(distance_path, distance.data(), map_size, map_size, 1, 98)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", distance_path.c_str());
@@ -472,21 +575,14 @@ int main(int argc, char** argv) {
     }
     int worst = 0;
     for (size_t i = 0; i < n; ++i) worst = std::max(worst, int(decoded_distance[i]) - int(distance[i]));
-    int worst_both = std::max(worst, worst_map);
-    // Bilinear emission reaches one texel diagonal past a curtain texel; a
-    // bilinear distance may read up to half a diagonal more than at the point
-    // (the distance is 1-Lipschitz); one more level covers a decoder that
-    // rounds differently.
-    double margin_km = (worst_both + 1) * km_per_level + 1.5 * std::sqrt(2.0) * map_km_per_texel;
-
-    // No texel away from a curtain may decode bright enough to emit.
-    size_t stray = 0;
-    for (size_t i = 0; i < n; ++i)
-        if (!mask[i] && decoded[i * 3] >= emission_threshold) ++stray;
-    if (stray) {
-        std::printf("kestrova_texgen: %zu texels outside the curtains decode as emitting\n", stray);
-        return 1;
-    }
+    // Levels taken off a decoded code before it is trusted: the decode error
+    // plus one for a decoder that rounds differently. Then the bilinear
+    // footprint: a filtered code reads at most what the farthest of its four
+    // texels holds, which lies one texel diagonal from the point.
+    int skip_levels = worst_map + 1;
+    // Half a km more where a lit end meets the seam of its dark part: the
+    // sign flips there within a texel of the sheet's end.
+    double margin_km = std::sqrt(2.0) * map_km_per_texel + 0.5;
 
     std::vector<unsigned char> table = make_deposition_table();
     std::string table_path = dir + "/deposition.bmp";
@@ -494,11 +590,11 @@ int main(int argc, char** argv) {
         std::printf("kestrova_texgen: cannot write '%s'\n", table_path.c_str());
         return 1;
     }
-    if (!write_include(argv[2], frame, margin_km, worst_both)) {
+    if (!write_include(argv[2], frame, margin_km, skip_levels)) {
         std::printf("kestrova_texgen: cannot write '%s'\n", argv[2]);
         return 1;
     }
-    std::printf("kestrova_texgen: %zu curtain texels of %zu, distance decode error %d levels (map green %d), "
-                "margin %.1f km\n", curtain_texels, n, worst, worst_map, margin_km);
+    std::printf("kestrova_texgen: %zu sheet texels of %zu, decode error %d levels (map green), %d (distance file)\n",
+                sheet_texels, n, worst_map, worst);
     return 0;
 }

@@ -34,18 +34,39 @@ def start(server, args):
     with open(os.path.join(folder, "raytrace.txt"), "w") as f:
         f.write(FRAGMENT)
     app = e2e.viewer(server, folder, ["%dx%d" % (WIDTH, HEIGHT)])
-    if not app.wait_for("Reading texture 'tex/deposition.bmp'.", 90):
+    if not app.wait_for_frames(90):
         app.stop()
-        e2e.fail("the viewer did not draw its first frame:\n" + app.console())
+        e2e.fail("the viewer did not show its first frames:\n" + app.console())
     return app
 
 
-class shot:
-    """One screenshot, read as camera offset and viewing directions."""
+def is_probe_frame(image):
+    """Whether a screenshot is the probe's picture: every sampled pixel above
+    the strip holds a unit direction (a window not yet drawn holds none)."""
+    _, width, height, _, pixels = image
+    if (width, height) != (WIDTH, HEIGHT):
+        return False
+    for y in range(0, HEIGHT - STRIP_ROWS, 7):
+        for x in range(0, WIDTH, 9):
+            i = 3 * (y * width + x)
+            length = norm(tuple(c / 127.5 - 1.0 for c in pixels[i:i + 3]))
+            if not 0.9 < length < 1.1:
+                return False
+    return True
 
-    def __init__(self, app, name):
-        self.magic, self.width, self.height, _, self.pixels = app.screenshot(
-            os.path.join(app.folder, name + ".png"))
+
+class shot:
+    """One screenshot, read as camera offset and viewing directions. By
+    default it waits for a steady probe picture: the camera at rest, the view
+    done easing."""
+
+    def __init__(self, app, name, steady=True):
+        path = os.path.join(app.folder, name + ".png")
+        if steady:
+            image = app.steady_screenshot(path, accept=is_probe_frame)
+        else:
+            image = app.screenshot(path)
+        self.magic, self.width, self.height, _, self.pixels = image
         e2e.check((self.width, self.height) == (WIDTH, HEIGHT),
                   "window is %dx%d" % (self.width, self.height))
 

@@ -270,6 +270,35 @@ class viewer:
                              stdout=subprocess.PIPE).stdout.decode()
         return out.split("=", 1)[1].strip().strip('"') if "=" in out else ""
 
+    def wait_for_frames(self, timeout=90):
+        """Waits until frames are on the screen: the title shows a report.
+        The viewer sets it after swapping buffers, on the same X connection,
+        so the server has shown those frames before anyone can read it."""
+        deadline = time.time() + timeout
+        while time.time() < deadline:
+            if self.title().startswith("Kestrova: "):
+                return True
+            if self.process.poll() is not None:
+                return False
+            time.sleep(0.1)
+        return False
+
+    def steady_screenshot(self, path, accept=lambda image: True, timeout=30, tolerance=2):
+        """A screenshot once the picture has stopped changing: two in a row
+        whose bytes differ by at most tolerance, the second of them accepted
+        by accept(image). Fails when none comes within the timeout."""
+        deadline = time.time() + timeout
+        previous = None
+        while True:
+            image = self.screenshot(path)
+            if (previous is not None and len(image[4]) == len(previous[4])
+                    and max_difference(image[4], previous[4]) <= tolerance and accept(image)):
+                return image
+            if time.time() > deadline:
+                fail("the picture did not settle within %d s (see %s)" % (timeout, path))
+            previous = image
+            time.sleep(0.1)
+
     def geometry(self):
         """(x, y, width, height) of the window's inside on the screen."""
         out = subprocess.run(["xwininfo", "-id", self.window()], env=self.server.env(),
@@ -310,6 +339,11 @@ class viewer:
             errors = self.errors()
             if errors:
                 print("standard error of the viewer:\n" + errors)
+
+
+def max_difference(a, b):
+    """The largest difference between two byte strings of one length, byte by byte."""
+    return max((abs(p - q) for p, q in zip(a, b)), default=0)
 
 
 def convert_to_ppm(path):

@@ -22,10 +22,9 @@ with e2e.xserver() as server:
         app.xdotool("keydown", "--window", window, "w")
         time.sleep(1.5)
         app.xdotool("keyup", "--window", window, "w")
-        time.sleep(0.5)
         moved = probe.shot(app, "moved")
         time.sleep(0.5)
-        later = probe.shot(app, "later")
+        later = probe.shot(app, "later", steady=False)
         reports = app.console().count("Caprel: ")
         deadline = time.time() + 20
         while app.console().count("Caprel: ") <= reports and time.time() < deadline:

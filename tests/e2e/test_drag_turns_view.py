@@ -22,8 +22,14 @@ with e2e.xserver() as server:
             app.xdotool("mousemove", "--window", window, str(x), "37")
             time.sleep(0.05)
         app.xdotool("mouseup", "1")
-        time.sleep(1.0)  # the view eases toward the turned frame
-        after = probe.shot(app, "after")
+        # The view eases toward the turned frame: wait until it has turned
+        # and come to rest (or give up and let the checks say what it did).
+        deadline = time.time() + 15
+        while True:
+            after = probe.shot(app, "after")
+            if probe.dot(after.view(), before.view()) < math.cos(math.radians(1.0)) or time.time() > deadline:
+                break
+            time.sleep(0.2)
     finally:
         app.stop()
 

@@ -2,7 +2,6 @@
 dominant, some red) above the horizon, and warm city lights on the dark
 ground below it. Probed on a small window, with tolerances."""
 import os
-import time
 
 import kestrova_e2e as e2e
 
@@ -33,9 +32,7 @@ with e2e.xserver() as server:
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["%dx%d" % (W, H)])
     try:
-        e2e.check(app.wait_for("Reading texture 'tex/deposition.bmp'.", 120), "textures were not loaded")
-        app.window()
-        time.sleep(3)  # a few frames after the first, slow one
+        e2e.check(app.wait_for_frames(120), "no frames were shown:\n" + app.console())
         magic, width, height, _, pixels = app.screenshot(os.path.join(folder, "frame.png"))
     finally:
         app.stop()

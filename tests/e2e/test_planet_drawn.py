@@ -9,7 +9,7 @@ with e2e.xserver() as server:
     folder = e2e.scratch(args)
     app = e2e.viewer(server, folder, ["160x90"])
     try:
-        e2e.check(app.wait_for("Kestrova: ", 90), "no frame was presented")
+        e2e.check(app.wait_for_frames(90), "no frame was presented:\n" + app.console())
         magic, width, height, _, pixels = app.screenshot(os.path.join(folder, "frame.png"))
     finally:
         app.stop()

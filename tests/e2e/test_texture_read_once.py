@@ -36,13 +36,18 @@ with e2e.xserver() as server:
     # Opened once each: counted in the system calls of a whole benchmark run.
     folder = e2e.scratch(args)
     trace = os.path.join(folder, "trace.txt")
+    # LeakSanitizer cannot run under a tracer; the sanitizer build's leak
+    # check is left to the other tests.
+    asan = os.environ.get("ASAN_OPTIONS", "")
+    env = {"ASAN_OPTIONS": (asan + ":" if asan else "") + "detect_leaks=0"}
     result = subprocess.run(
         ["strace", "-f", "-qq", "-e", "trace=open,openat", "-o", trace, e2e.executable(folder),
-         "-bench", "32x32"], cwd=folder, env=server.env(), stdin=subprocess.DEVNULL,
+         "-bench", "32x32"], cwd=folder, env=server.env(env), stdin=subprocess.DEVNULL,
         stdout=subprocess.PIPE, stderr=subprocess.PIPE, timeout=300)
-    if not os.path.exists(trace) or "PTRACE" in result.stderr.decode(errors="replace").upper():
-        e2e.skip("strace cannot trace here: " + result.stderr.decode(errors="replace")[-300:])
-    e2e.check(result.returncode == 0, "benchmark under strace ended with %d" % result.returncode)
+    errors = result.stderr.decode(errors="replace")
+    if not os.path.exists(trace) or ("strace: " in errors and "not permitted" in errors):
+        e2e.skip("strace cannot trace here: " + errors[-300:])
+    e2e.check(result.returncode == 0, "benchmark under strace ended with %d:\n%s" % (result.returncode, errors[-2000:]))
     with open(trace) as f:
         calls = f.read()
     for name in TEXTURES:

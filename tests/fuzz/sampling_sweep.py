@@ -3,7 +3,7 @@
 components h, v in 1..4) through SOIL under valgrind, and prints the layouts
 for which the decoder reads outside its buffers or fails to decode. SOIL is
 a prebuilt library, so the fuzzers cannot see its out-of-bounds reads; this
-sweep is how the guard's sampling rule was found and can be checked again.
+sweep is how the guard's sampling rule was checked, and can be again.
 
     python3 tests/fuzz/sampling_sweep.py [JOBS]
 
@@ -89,10 +89,15 @@ def main():
     for s, r in bad:
         print("%-12s %-28s ratios %s" % (",".join("%x" % f for f in s), r,
                                          "whole" if divides(s) else "not whole"))
-    mismatched = [s for s, r in results if bool(r) == divides(s)]
-    print("%d layouts, %d mishandled; %d where the whole-ratio rule disagrees" %
-          (len(results), len(bad), len(mismatched)))
-    return 1 if mismatched else 0
+    # The guard refuses every layout whose ratios are not whole: it must not
+    # let through one that faults here. (Those not whole that show no fault
+    # are refused all the same: the decoder upsamples them by the ratio
+    # rounded down, to the wrong width.)
+    let_through = [s for s, r in results if r and divides(s)]
+    refused = sum(1 for s in layouts if not divides(s))
+    print("%d layouts, %d mishandled, %d refused by the whole-ratio rule; %d mishandled ones it lets through" %
+          (len(results), len(bad), refused, len(let_through)))
+    return 1 if let_through else 0
 
 
 if __name__ == "__main__":

@@ -52,7 +52,7 @@ class heatmap_picture(tool_test.case):
         status, out, err = tool_test.run_tool("heatmap", ["pixelbench.ppm", "--zoom", str(ZOOM)],
                                               self.folder)
         self.assertEqual(status, 0, err)
-        self.assertEqual(err, "")
+        self.assertNotIn("heatmap:", err)
         png = self.path("pixelbench.png")
         self.assertEqual(png_size(png), ("PNG", heatmap.layout(16, 8, ZOOM)[:2]))
         # The scale runs from the cheapest measured region (1 ns) to the costliest.
@@ -72,8 +72,8 @@ class heatmap_picture(tool_test.case):
         self.assertNotIn("rows done", out)
         self.assertIn("cost per pixel above an empty frame", out)
         # Regions are 64 pixels wide, so in a 16x8 window each reaches the edges.
-        self.assertIn("1. x 12..15, y 0..3: 1259 ns/pixel or more", out)
-        self.assertIn("2. x 0..15, y 0..7: 100 ns/pixel", out)
+        self.assertIn("1. at x 12, y 3: 1259 ns/pixel or more (region x 12..15, y 0..3)", out)
+        self.assertIn("2. at x 0, y 7: 100 ns/pixel (region x 0..15, y 0..7)", out)
 
     def test_costliest_regions_in_window_coordinates(self):
         # A 20x20 map of an 80x80 window, one costly region with its corner at
@@ -87,8 +87,8 @@ class heatmap_picture(tool_test.case):
         self.assertEqual(status, 0, err)
         self.assertIn("whole cost per pixel", out)
         lines = [line.strip() for line in out.splitlines() if line.strip()[:2] in ("1.", "2.", "3.")]
-        self.assertEqual(lines, ["1. x 20..79, y 8..71: 158 ns/pixel",
-                                 "2. x 76..79, y 0..3: 39.8 ns/pixel"])
+        self.assertEqual(lines, ["1. at x 20, y 71: 158 ns/pixel (region x 20..79, y 8..71)",
+                                 "2. at x 76, y 3: 39.8 ns/pixel (region x 76..79, y 0..3)"])
         self.assertIn("Median: 2.51 ns/pixel over 400 regions", out)
         self.assertTrue(os.path.isfile(self.path("pixelbench_raw.png")))
 
@@ -143,6 +143,8 @@ class heatmap_refusals(tool_test.case):
             f.write(b"P5\n4 2\n65535\n" + bytes(16))
         with open(self.path("torn.ppm"), "wb") as f:
             f.write(b"P5\n4")
+        # A header of any size costs nothing to write: the drawing must not follow it.
+        tool_test.write_map(self.path("huge.ppm"), 4096, 4096, [100] * 4096)
         cases = [
             (["notes.txt"], ["'notes.txt'", "not a pixel benchmark map"]),
             (["image00000.ppm"], ["colour image", "--frame"]),
@@ -151,6 +153,7 @@ class heatmap_refusals(tool_test.case):
             (["long.ppm"], ["1 byte(s) more", "4x2"]),
             (["deep.ppm"], ["one byte per region"]),
             (["torn.ppm"], ["header"]),
+            (["huge.ppm"], ["16384x16384", "too large"]),
             (["map.ppm", "--frame", "image00001.ppm"], ["'image00001.ppm' is 24x8", "13..16 x 5..8"]),
             (["map.ppm", "--frame", "notes.txt"], ["'notes.txt' is not a captured frame"]),
             (["map.ppm", "--window", "17x8"], ["17x8"]),

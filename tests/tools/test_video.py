@@ -3,7 +3,6 @@
 sizes or a damaged frame is refused by name before anything is written; the
 frames are never touched; a terminal sees a progress bar."""
 import os
-import pty
 import shutil
 import subprocess
 import sys

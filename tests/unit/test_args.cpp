@@ -2,6 +2,7 @@
 // and the line printed for anything else.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -12,7 +13,8 @@ namespace {
 
 struct argument_case {
     std::vector<std::string> arguments;  // after the program name
-    int width, height, run_mode;
+    long long width, height;
+    int run_mode;
     std::string console;
 };
 
@@ -37,6 +39,11 @@ TEST(parse_arguments, table) {
         {{"foo", "-bench", "bar", "300x200"}, 300, 200, 1,
          "Unrecognized argument 'foo'!\nUnrecognized argument 'bar'!\n"},
         {{"%s%n"}, 1280, 720, 0, "Unrecognized argument '%s%n'!\n"},
+        // Sides past 32 bits stay what they are, and are limited later.
+        {{"2147483648x10"}, 2147483648LL, 10, 0, ""},
+        {{"4294967297x10"}, 4294967297LL, 10, 0, ""},
+        {{"10x-2147483649"}, 10, -2147483649LL, 0, ""},
+        {{"99999999999999999999999x5"}, LLONG_MAX, 5, 0, ""},
     };
     for (const argument_case& c : cases) {
         std::vector<std::string> storage{"kestrova"};
@@ -60,7 +67,7 @@ TEST(parse_arguments, table) {
 
 TEST(limit_window_size, table) {
     struct size_case {
-        int width, height, limited_width, limited_height;
+        long long width, height, limited_width, limited_height;
         bool message;
     };
     const size_case cases[] = {
@@ -73,6 +80,11 @@ TEST(limit_window_size, table) {
         {0, 0, 0, 0, false},      // the toolkit's own size
         {-5, -5, -5, -5, false},
         {-5, 1, -5, 2, true},
+        // Beyond the toolkit's int: never wrapped into a small or negative side.
+        {2147483648LL, 10, 16384, 10, true},
+        {4294967297LL, 10, 16384, 10, true},
+        {10, -2147483649LL, 10, 2, true},
+        {LLONG_MAX, LLONG_MIN, 16384, 2, true},
     };
     for (const size_case& c : cases) {
         startup_options options;

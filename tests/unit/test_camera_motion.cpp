@@ -14,6 +14,7 @@
 
 namespace {
 
+const unsigned char w_key = 'w';
 float fake_axes[5];
 unsigned char fake_buttons[9];
 std::map<int, std::string> axis_labels, button_labels;
@@ -162,7 +163,7 @@ TEST_F(camera_motion, first_update_after_a_key_goes_down_has_no_time_step) {
     record_key_down('w');
     float dt = take_time_step(1250);
     EXPECT_EQ(dt, 0.0f);
-    keys['w'] = true;
+    keys[w_key] = true;
     fake_axes[1] = 1.0f;
     fake_axes[4] = 1.0f;
     fake_buttons[7] = 1;
@@ -259,7 +260,7 @@ TEST_F(camera_motion, escape_stops_the_update_after_the_flight_keys) {
     level_to_surface = true;
     camera_orient.y = vec3(0.0f, 0.3f, 1.0f);  // not level: levelling would change it
     up_speed = 1.0;
-    keys['w'] = true;
+    keys[w_key] = true;
     keys[27] = true;
     EXPECT_FALSE(update(0.5f));
     EXPECT_GT(camera.y, 0.0f);  // 'w' still moved it forward, along world +y

@@ -15,6 +15,8 @@
 
 namespace {
 
+const unsigned char p_key = 'p', m_key = 'm';
+
 struct schedule_fixture : ::testing::Test {
     bool keys[256] = {};
     void SetUp() override {
@@ -63,32 +65,32 @@ TEST_F(schedule_fixture, single_frame_cases) {
     for (const frame_case& c : cases) {
         recording = c.recording_before;
         last_capture_time = c.last_before;
-        keys['p'] = c.p;
-        keys['m'] = c.m;
+        keys[p_key] = c.p;
+        keys[m_key] = c.m;
         EXPECT_EQ(advance_capture_schedule(keys, c.frame_time), c.captured) << c.what;
         EXPECT_EQ(recording, c.recording_after) << c.what;
         EXPECT_DOUBLE_EQ(last_capture_time, c.last_after) << c.what;
-        EXPECT_FALSE(keys['p']) << c.what;
-        EXPECT_EQ(keys['m'], c.m) << c.what;  // m is left as the keyboard set it
+        EXPECT_FALSE(keys[p_key]) << c.what;
+        EXPECT_EQ(keys[m_key], c.m) << c.what;  // m is left as the keyboard set it
     }
 }
 
 TEST_F(schedule_fixture, held_p_gives_one_image_per_press) {
-    keys['p'] = true;
+    keys[p_key] = true;
     EXPECT_EQ(run_frames(0.0, 0.016, 120), std::vector<int>{0});
     // A new press (a new key-down event) gives the next image.
-    keys['p'] = true;
+    keys[p_key] = true;
     EXPECT_EQ(run_frames(2.0, 0.016, 10), std::vector<int>{0});
 }
 
 TEST_F(schedule_fixture, recording_at_60_fps_saves_24_images_a_second) {
     for (bool hold_m : {false, true}) {
         SetUp();
-        keys['m'] = true;
+        keys[m_key] = true;
         std::vector<int> captured;
         for (int i = 0; i < 61; ++i) {  // frames 0 .. 0.99 s at about 60 per second
             if (advance_capture_schedule(keys, 10.0 + i * 0.0165)) captured.push_back(i);
-            if (!hold_m) keys['m'] = false;
+            if (!hold_m) keys[m_key] = false;
         }
         ASSERT_EQ(captured.size(), 24u) << "m held: " << hold_m;
         EXPECT_EQ(captured.front(), 0);
@@ -99,9 +101,9 @@ TEST_F(schedule_fixture, recording_at_60_fps_saves_24_images_a_second) {
 }
 
 TEST_F(schedule_fixture, slow_frames_fall_behind_then_catch_up) {
-    keys['m'] = true;
+    keys[m_key] = true;
     advance_capture_schedule(keys, 0.0);
-    keys['m'] = false;
+    keys[m_key] = false;
     // Four frames a second for one second: every frame is saved.
     EXPECT_EQ(run_frames(0.25, 0.25, 4), (std::vector<int>{0, 1, 2, 3}));
     EXPECT_DOUBLE_EQ(last_capture_time, 4 * capture_interval);
@@ -117,18 +119,18 @@ TEST_F(schedule_fixture, slow_frames_fall_behind_then_catch_up) {
 }
 
 TEST_F(schedule_fixture, p_during_recording_ends_it) {
-    keys['m'] = true;
+    keys[m_key] = true;
     advance_capture_schedule(keys, 0.0);
-    keys['m'] = false;
+    keys[m_key] = false;
     EXPECT_EQ(run_frames(0.0165, 0.0165, 30).size(), 11u);
-    keys['p'] = true;
+    keys[p_key] = true;
     run_frames(0.51, 0.0165, 1);
     EXPECT_FALSE(recording);
     EXPECT_TRUE(run_frames(0.53, 0.0165, 120).empty());
 }
 
 TEST_F(schedule_fixture, p_and_m_together_restart_on_the_next_frame) {
-    keys['p'] = keys['m'] = true;
+    keys[p_key] = keys[m_key] = true;
     // Recording ends on the first frame and starts again on the next while m is held.
     EXPECT_EQ(run_frames(0.0, 0.0165, 3), (std::vector<int>{0, 1}));
     EXPECT_TRUE(recording);

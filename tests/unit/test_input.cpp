@@ -35,6 +35,15 @@ void play(const std::string& script) {
             i += 1;
             continue;
         }
+        // The pointer leaves or enters the window; the window is hidden.
+        if (script[i] == '<' || script[i] == '>' || script[i] == '#') {
+            if (script[i] == '#')
+                on_window_status(GLUT_HIDDEN);
+            else
+                on_pointer_entry(script[i] == '<' ? GLUT_LEFT : GLUT_ENTERED);
+            i += 1;
+            continue;
+        }
         unsigned char key = (unsigned char)script[i + 1];
         if (script[i] == '+') record_key_down(key);
         if (script[i] == '-') on_key_up(key, 0, 0);
@@ -58,6 +67,14 @@ TEST_F(input, keys_are_held_and_counted) {
         {"-w-w+d", 1, true, "d"},
         {"+w+W-W", 1, true, "w"},       // with and without Shift are different keys
         {"+\x1b", 1, true, "\x1b"},
+        // Whatever is held when the pointer leaves is released: its key-up
+        // would go to another window. Entering again holds nothing.
+        {"+w+q<", 0, true, ""},
+        {"+w<-w", 0, true, ""},
+        {"+w<>", 0, true, ""},
+        {"+w>", 1, true, "w"},
+        {"+w<!+a", 1, true, "a"},       // the next key starts from a reset time step
+        {"+w#", 0, true, ""},
     };
     for (const auto& c : cases) {
         SetUp();
@@ -89,6 +106,17 @@ TEST_F(input, any_button_counts_and_the_count_never_goes_below_zero) {
 
 // The scene follows the pointer: right turns the view left, down turns it up;
 // 200 pixels give 45 degrees. The view direction is -z.
+TEST_F(input, buttons_held_when_the_pointer_leaves_are_released) {
+    record_mouse_button(GLUT_DOWN, 1, 1);
+    record_mouse_button(GLUT_DOWN, 1, 1);
+    on_window_status(GLUT_FULLY_RETAINED);
+    EXPECT_EQ(held_button_count, 2);
+    on_pointer_entry(GLUT_LEFT);
+    EXPECT_EQ(held_button_count, 0);
+    record_mouse_button(GLUT_UP, 1, 1);  // the release seen later
+    EXPECT_EQ(held_button_count, 0);
+}
+
 TEST_F(input, drag_turns_the_camera_frame_at_once) {
     struct {
         int x, y;

@@ -114,15 +114,42 @@ TEST(map_pixel_costs, writes_the_bottom_row_first_with_partial_steps_counted) {
     EXPECT_NE(console.find("Done pixelbenching row y=0\nDone pixelbenching row y=4\n"), std::string::npos);
 }
 
-TEST(map_pixel_costs, files_that_cannot_be_opened_do_not_stop_the_run) {
+// A map that cannot be opened is named and the run goes on with the other;
+// with neither, nothing is timed; a write that fails (here at the first
+// flush) ends the run after that row. Each case: one line about it.
+TEST(map_pixel_costs, maps_that_cannot_be_written_are_said_and_stop_the_run_when_all_are_lost) {
     std::string missing = scratch_path("no_such_folder/pixelbench.ppm");
-    boxes.clear();
-    ::testing::internal::CaptureStdout();
-    map_pixel_costs(nullptr, 8, 8, 64, 4, encoding_timer, missing.c_str(), missing.c_str());
-    std::string console = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(boxes.size(), 5u);
-    EXPECT_NE(console.find("Done pixelbenching row y=4\n"), std::string::npos);
-    EXPECT_EQ(file_size(missing), -1);
+    std::string good = scratch_path("written_raw.ppm");
+    struct {
+        const char* what;
+        std::string adjusted, raw;
+        bool result;
+        size_t timed;  // calls of the timer, the base included
+        std::string console;
+    } cases[] = {
+        {"neither", missing, missing, false, 0,
+         "Cannot open '" + missing + "' or '" + missing +
+             "' for writing (No such file or directory): pixel benchmark stopped.\n"},
+        {"full", good, "/dev/full", false, 3,
+         "Base time per display call is 0.000 ms\n"
+         "Cannot write '/dev/full' (No space left on device): pixel benchmark stopped.\n"},
+        {"one", missing, good, true, 5,
+         "Cannot open '" + missing + "' for writing (No such file or directory): that map is not written.\n"
+         "Base time per display call is 0.000 ms\nDone pixelbenching row y=0\nDone pixelbenching row y=4\n"},
+    };
+    for (const auto& c : cases) {
+        boxes.clear();
+        std::remove(good.c_str());
+        ::testing::internal::CaptureStdout();
+        bool result = map_pixel_costs(nullptr, 8, 8, 64, 4, encoding_timer, c.adjusted.c_str(), c.raw.c_str());
+        std::string console = ::testing::internal::GetCapturedStdout();
+        EXPECT_EQ(result, c.result) << c.what;
+        EXPECT_EQ(boxes.size(), c.timed) << c.what;
+        EXPECT_EQ(console, c.console) << c.what;
+        EXPECT_EQ(file_size(missing), -1);
+    }
+    // The map that could be opened was written whole: header and 2 x 2 bytes.
+    EXPECT_EQ(file_size(good), long(std::string("P5\n2 2\n255\n").size() + 4));
 }
 
 // Nested entries come from the timed frames themselves: they must return at

@@ -8,7 +8,6 @@ first; grey = 100 + 50 log10(ns/pixel), cut to 0..255. The viewer writes the
 header first and flushes after every row, so an interrupted run leaves a file
 whose header announces more rows than it holds.
 """
-import math
 import os
 import sys
 
@@ -23,6 +22,8 @@ TITLE_PX = 44      # band above the picture for the title lines
 MARGIN_PX = 14
 LEGEND_PX = 190    # column right of the picture for the colour scale
 MIN_PICTURE_PX = 240
+# Beyond an 8K picture the drawing would need gigabytes; no real run is that big.
+MAX_PICTURE_PIXELS = 7680 * 4320
 
 
 def ns_from_grey(grey):
@@ -138,7 +139,7 @@ def hatch(height, width):
     """Diagonal stripes for the part of the window that was never measured."""
     y, x = np.mgrid[0:height, 0:width]
     stripes = ((x + y) // 6) % 2 == 0
-    out = np.empty((height, width, 3), dtype=np.float64)
+    out = np.empty((height, width, 3), dtype=np.float32)
     out[stripes] = (0.55, 0.55, 0.55)
     out[~stripes] = (0.25, 0.25, 0.25)
     return out
@@ -148,7 +149,7 @@ def picture(costs, width, height, cmap, norm, frame=None, alpha=0.6, zoom=1):
     """The window's picture enlarged zoom times, top row first, RGB floats in
     0..1: region colours (over the frame) where measured, stripes where not."""
     done = costs.shape[0]
-    colours = cmap(norm(np.clip(costs, norm.vmin, None)))[..., :3]
+    colours = cmap(norm(np.clip(costs, norm.vmin, None)))[..., :3].astype(np.float32)
     # Each byte colours the 4x4 block at its origin; rows are bottom first.
     # The measured rows are the bottom ones: the run goes upwards.
     measured = min(done * STEP, height)
@@ -159,7 +160,7 @@ def picture(costs, width, height, cmap, norm, frame=None, alpha=0.6, zoom=1):
     if frame is None:
         out[top:] = layer
     else:
-        base = np.repeat(np.repeat(frame.astype(np.float64) / 255.0, zoom, axis=0), zoom, axis=1)
+        base = np.repeat(np.repeat(frame.astype(np.float32) / 255.0, zoom, axis=0), zoom, axis=1)
         out[:top] = 0.5 * out[:top] + 0.5 * base[:top]
         out[top:] = alpha * layer + (1.0 - alpha) * base[top:]
     return out
@@ -204,7 +205,7 @@ def draw(path, rgb, zoom, cmap, norm, title, cut):
     bar = fig.colorbar(ScalarMappable(norm=norm, cmap=cmap), cax=axes)
     bar.set_label("nanoseconds per pixel (log scale)")
     # Plain numbers; over a narrow range the 2s and 5s between the decades too.
-    narrow = norm.vmax / norm.vmin < 100
+    narrow = norm.vmax / norm.vmin <= 1000
     bar.ax.yaxis.set_major_formatter(FuncFormatter(lambda v, _: "%g" % v))
     bar.ax.yaxis.set_minor_formatter(FuncFormatter(
         lambda v, _: "%g" % v if narrow and ("%.0e" % v)[0] in "25" else ""))
@@ -272,6 +273,11 @@ def main(argv=None):
                                     what, width, height, columns, rows, columns * STEP - 3,
                                     columns * STEP, rows * STEP - 3, rows * STEP))
 
+    zoom = args.zoom or default_zoom(width, height)
+    if width * height * zoom * zoom > MAX_PICTURE_PIXELS:
+        raise common.tool_error("a %dx%d window at %dx is too large to draw (at most %d pixels)"
+                                % (width, height, zoom, MAX_PICTURE_PIXELS))
+
     import matplotlib
     matplotlib.use("Agg")
     from matplotlib import colormaps
@@ -283,7 +289,6 @@ def main(argv=None):
     norm = LogNorm(vmin=low, vmax=high, clip=True)
     done = greys.shape[0]
     cut = done < rows
-    zoom = args.zoom or default_zoom(width, height)
     rgb = picture(costs, width, height, cmap, norm, frame, args.alpha, zoom)
     title = "%s: %s\nwindow %dx%d, %dx%d regions%s" % (
         os.path.basename(args.map), kind_of(args.map), width, height, columns, rows,
@@ -296,10 +301,11 @@ def main(argv=None):
         print("%d of %d rows done" % (done, rows))
     print("Median: %s over %d regions" % (cost_text(float(np.median(costs))), costs.size))
     if args.top:
-        print("Costliest regions (each %dx%d, cut by the window's edges; window pixels, "
-              "origin top-left):" % (REGION, REGION))
+        print("Costliest regions (window pixels, origin top-left; a region reaches %d pixels "
+              "right of and up from its corner, within the window):" % REGION)
         for rank, (ns, x0, x1, y0, y1) in enumerate(costliest(costs, args.top, width, height), 1):
-            print("  %d. x %d..%d, y %d..%d: %s" % (rank, x0, x1, y0, y1, cost_text(ns)))
+            print("  %d. at x %d, y %d: %s (region x %d..%d, y %d..%d)"
+                  % (rank, x0, y1, cost_text(ns), x0, x1, y0, y1))
     print("Wrote %s (%dx%d, the window at %dx)" % (output, figure_w, figure_h, zoom))
     return 0
 

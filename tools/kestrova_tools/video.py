@@ -41,7 +41,10 @@ def find_frames(folder):
 
 def check_sequence(frames):
     """Refuses a gap in the numbering: the recording would jump there."""
-    for (before, _), (number, path) in zip(frames, frames[1:]):
+    for (before, before_path), (number, path) in zip(frames, frames[1:]):
+        if number == before:
+            raise common.tool_error("'%s' and '%s' have the same number" % (
+                os.path.basename(before_path), os.path.basename(path)))
         if number != before + 1:
             missing = "image%05d.ppm" % (before + 1)
             if number > before + 2:

@@ -1,0 +1,111 @@
+"""Output that cannot be written ends a benchmark with one console line and
+exit status 1, never with status 0 or a hang: the frame-rate log on a full
+disk (the partial row taken back, the log not shown) or linked to /dev/full;
+the pixel benchmark's maps in a read-only folder (stopped before any timing)
+or on a full disk (stopped at the first row). The folders are small tmpfs
+mounts; without the right to mount, the cases that need one are skipped."""
+import os
+import shutil
+import subprocess
+import tempfile
+
+import kestrova_e2e as e2e
+
+PAGE = os.sysconf("SC_PAGE_SIZE")
+
+
+class small_disk:
+    """A scratch folder on a tmpfs of its own; full() takes its last page."""
+
+    def __init__(self, args):
+        self.mount = tempfile.mkdtemp(prefix="kestrova-disk-")
+        result = subprocess.run(["mount", "-t", "tmpfs", "-o", "size=%dk" % 4096, "tmpfs", self.mount],
+                                stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+        if result.returncode != 0:
+            os.rmdir(self.mount)
+            self.mount = None
+            return
+        source = e2e.scratch(args)
+        for name in os.listdir(source):
+            path = os.path.join(source, name)
+            if os.path.islink(path) or os.path.isfile(path):
+                shutil.copy2(path, self.mount, follow_symlinks=False)
+            else:
+                shutil.copytree(path, os.path.join(self.mount, name), symlinks=True)
+
+    def full(self):
+        fd = os.open(os.path.join(self.mount, "filler"), os.O_WRONLY | os.O_CREAT, 0o644)
+        try:
+            while os.write(fd, b"\0" * PAGE) > 0:
+                pass
+        except OSError:
+            pass
+        finally:
+            os.close(fd)
+
+    def read_only(self):
+        subprocess.run(["mount", "-o", "remount,ro", self.mount], check=True)
+
+    def close(self):
+        if self.mount:
+            subprocess.run(["umount", self.mount], check=False)
+            os.rmdir(self.mount)
+
+
+def one_line(console, text, what):
+    matching = [line for line in console.splitlines() if text in line]
+    e2e.check(len(matching) == 1, "%s: wanted one line with %r:\n%s" % (what, text, console))
+
+
+args = e2e.options()
+with e2e.xserver() as server:
+    # The log linked to /dev/full: every write fails; it used to be shown by
+    # cat as an endless stream of NUL bytes after a status-0 run.
+    folder = e2e.scratch(args)
+    os.symlink("/dev/full", os.path.join(folder, "bench.txt"))
+    status, console = e2e.run(server, folder, ["-bench", "32x32"], timeout=120)
+    e2e.check(status == 1, "log on /dev/full: status %d:\n%s" % (status, console[-2000:]))
+    one_line(console, "Cannot write to 'bench.txt' (No space left on device): benchmark stopped.",
+             "log on /dev/full")
+    e2e.check("\0" not in console, "log on /dev/full: NUL bytes on the console")
+
+    if os.geteuid() != 0:
+        e2e.skip("not root: no tmpfs for the full and read-only disks")
+    disk = small_disk(args)
+    if disk.mount is None:
+        e2e.skip("tmpfs cannot be mounted here")
+    try:
+        # Earlier rows end ten bytes before a page boundary: the next row fits
+        # only in part, the way a disk fills.
+        log = os.path.join(disk.mount, "bench.txt")
+        earlier = ("0\t32x32\t\t1.00\t1000.00000\t976562.500\n" * 200)[:PAGE - 11] + "\n"
+        with open(log, "w") as f:
+            f.write(earlier)
+        disk.full()
+        status, console = e2e.run(server, disk.mount, ["-bench", "32x32"], timeout=120)
+        e2e.check(status == 1, "full disk, -bench: status %d:\n%s" % (status, console))
+        one_line(console, "Cannot write to 'bench.txt' (No space left on device): benchmark stopped.",
+                 "full disk, -bench")
+        with open(log) as f:
+            e2e.check(f.read() == earlier, "full disk, -bench: the log does not end in its last whole row")
+        e2e.check(earlier.splitlines()[-1] not in console, "full disk: the log was shown")
+
+        # Maps on the same full disk: they open, and the first row cannot be kept.
+        status, console = e2e.run(server, disk.mount, ["-pixelbench", "16x8"], timeout=180)
+        e2e.check(status == 1, "full disk, -pixelbench: status %d:\n%s" % (status, console))
+        one_line(console, "(No space left on device): pixel benchmark stopped.", "full disk, -pixelbench")
+        e2e.check("Done pixelbenching" not in console, "full disk: a row was reported done:\n" + console)
+
+        # A read-only folder: neither map opens, nothing is timed.
+        os.remove(os.path.join(disk.mount, "filler"))
+        for name in ("pixelbench.ppm", "pixelbench_raw.ppm"):
+            os.remove(os.path.join(disk.mount, name))
+        disk.read_only()
+        status, console = e2e.run(server, disk.mount, ["-pixelbench", "16x8"], timeout=60)
+        e2e.check(status == 1, "read-only folder, -pixelbench: status %d:\n%s" % (status, console))
+        one_line(console, "Cannot open 'pixelbench.ppm' or 'pixelbench_raw.ppm' for writing "
+                 "(Read-only file system): pixel benchmark stopped.", "read-only folder")
+        e2e.check("Base time" not in console, "read-only folder: timing started:\n" + console)
+    finally:
+        disk.close()
+print("ok")

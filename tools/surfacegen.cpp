@@ -1,0 +1,308 @@
+// Build-time generator of tex/nightearth.jpg: the city lights, the day side's
+// luminance and colour, and the star field, as four planes of one greyscale
+// JPEG (layout in surface_layout.h and SURFACE.md), plus surface_generated.txt.
+#include <cstdio>
+
+#include <jpeglib.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "aurora_layout.h"
+#include "surface_layout.h"
+
+namespace {
+
+using namespace surface_layout;
+
+const double pi = 3.14159265358979323846;
+const double deg = pi / 180.0;
+
+struct picture {
+    int width = 0, height = 0, channels = 0;
+    std::vector<unsigned char> pixels;
+    const unsigned char* at(int x, int y) const { return &pixels[(size_t(y) * width + x) * channels]; }
+};
+
+bool read_jpeg(const std::string& path, picture& p) {
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) return false;
+    jpeg_decompress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_decompress(&info);
+    jpeg_stdio_src(&info, file);
+    jpeg_read_header(&info, TRUE);
+    jpeg_start_decompress(&info);
+    p.width = info.output_width;
+    p.height = info.output_height;
+    p.channels = info.output_components;
+    p.pixels.resize(size_t(p.width) * p.height * p.channels);
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = p.pixels.data() + size_t(info.output_scanline) * p.width * p.channels;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    std::fclose(file);
+    return true;
+}
+
+// Greyscale, baseline (one sequential scan: the texture loader reads no other kind).
+bool write_jpeg(const std::string& path, const std::vector<unsigned char>& grey, int w, int h, int q) {
+    FILE* file = std::fopen(path.c_str(), "wb");
+    if (!file) return false;
+    jpeg_compress_struct info;
+    jpeg_error_mgr errors;
+    info.err = jpeg_std_error(&errors);
+    jpeg_create_compress(&info);
+    jpeg_stdio_dest(&info, file);
+    info.image_width = w;
+    info.image_height = h;
+    info.input_components = 1;
+    info.in_color_space = JCS_GRAYSCALE;
+    jpeg_set_defaults(&info);
+    jpeg_set_quality(&info, q, TRUE);
+    info.optimize_coding = TRUE;
+    jpeg_start_compress(&info, TRUE);
+    while (info.next_scanline < info.image_height) {
+        JSAMPROW row = const_cast<unsigned char*>(grey.data()) + size_t(info.next_scanline) * w;
+        jpeg_write_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_compress(&info);
+    jpeg_destroy_compress(&info);
+    return std::fclose(file) == 0;
+}
+
+unsigned char to_byte(double v) { return (unsigned char)std::lround(std::min(255.0, std::max(0.0, v))); }
+
+double srgb_to_linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
+
+struct rgb {
+    double r, g, b;
+};
+rgb linear_at(const picture& p, int x, int y) {
+    const unsigned char* q = p.at(x, y);
+    if (p.channels < 3) {
+        double v = srgb_to_linear(q[0] / 255.0);
+        return {v, v, v};
+    }
+    return {srgb_to_linear(q[0] / 255.0), srgb_to_linear(q[1] / 255.0), srgb_to_linear(q[2] / 255.0)};
+}
+double luminance(rgb c) { return 0.2126 * c.r + 0.7152 * c.g + 0.0722 * c.b; }
+
+// Chromaticity: the colour over r + g + b, so brightness drops out.
+rgb chroma(rgb c) {
+    double s = c.r + c.g + c.b;
+    if (s < 1e-5) return {1.0 / 3.0, 1.0 / 3.0, 1.0 / 3.0};
+    return {c.r / s, c.g / s, c.b / s};
+}
+
+// Mean colour over a disc of the day image around a place.
+rgb mean_colour(const picture& day, const place& at) {
+    rgb sum = {0, 0, 0};
+    double n = 0;
+    for (int y = 0; y < day.height; ++y) {
+        double lat = 90.0 - (y + 0.5) * 180.0 / day.height;
+        if (std::fabs(lat - at.lat) > at.radius_deg) continue;
+        for (int x = 0; x < day.width; ++x) {
+            double lon = -180.0 + (x + 0.5) * 360.0 / day.width;
+            double dlon = (lon - at.lon) * std::cos(lat * deg);
+            if (dlon * dlon + (lat - at.lat) * (lat - at.lat) > at.radius_deg * at.radius_deg) continue;
+            rgb c = linear_at(day, x, y);
+            sum = {sum.r + c.r, sum.g + c.g, sum.b + c.b};
+            n += 1;
+        }
+    }
+    return {sum.r / n, sum.g / n, sum.b / n};
+}
+
+// Position 0..1 along the polyline through the knots nearest to c.
+double palette_position(const std::vector<rgb>& knots, rgb c) {
+    double best = 1e30, best_t = 0.0;
+    for (size_t i = 0; i + 1 < knots.size(); ++i) {
+        rgb a = knots[i], b = knots[i + 1];
+        rgb d = {b.r - a.r, b.g - a.g, b.b - a.b};
+        double dd = d.r * d.r + d.g * d.g + d.b * d.b;
+        double s = dd > 0 ? ((c.r - a.r) * d.r + (c.g - a.g) * d.g + (c.b - a.b) * d.b) / dd : 0.0;
+        s = std::min(1.0, std::max(0.0, s));
+        rgb e = {a.r + s * d.r - c.r, a.g + s * d.g - c.g, a.b + s * d.b - c.b};
+        double err = e.r * e.r + e.g * e.g + e.b * e.b;
+        if (err < best) {
+            best = err;
+            best_t = (double(i) + s) / double(knots.size() - 1);
+        }
+    }
+    return best_t;
+}
+
+// The source image resampled to a plane's size (bilinear, wrapping in longitude).
+rgb sample_plane(const picture& p, double u, double v) {
+    double x = u * p.width - 0.5, y = v * p.height - 0.5;
+    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    double fx = x - x0, fy = y - y0;
+    rgb out = {0, 0, 0};
+    for (int j = 0; j < 2; ++j)
+        for (int i = 0; i < 2; ++i) {
+            int xi = ((x0 + i) % p.width + p.width) % p.width;
+            int yi = std::min(p.height - 1, std::max(0, y0 + j));
+            double w = (i ? fx : 1 - fx) * (j ? fy : 1 - fy);
+            rgb c = linear_at(p, xi, yi);
+            out = {out.r + w * c.r, out.g + w * c.g, out.b + w * c.b};
+        }
+    return out;
+}
+
+struct star {
+    double dec, ra, mag;
+};
+
+bool read_stars(const std::string& path, std::vector<star>& stars) {
+    FILE* file = std::fopen(path.c_str(), "r");
+    if (!file) return false;
+    char line[512];
+    while (std::fgets(line, sizeof line, file)) {
+        star s;
+        if (line[0] == '#') continue;
+        if (std::sscanf(line, "%lf %lf %lf", &s.dec, &s.ra, &s.mag) == 3) stars.push_back(s);
+    }
+    std::fclose(file);
+    return !stars.empty();
+}
+
+// Right ascension minus planet-frame longitude, in radians, for the fixed sun:
+// the sun's declination fixes its place on the ecliptic (the autumn branch,
+// early November), hence its right ascension; its planet-frame longitude is
+// the sub-solar point's.
+double sidereal_offset() {
+    const double* s = aurora_layout::sun_direction;
+    double dec = std::asin(s[2]);
+    double lon = std::atan2(s[1], s[0]);
+    const double obliquity = 23.439 * deg;
+    double lambda = pi - std::asin(std::sin(dec) / std::sin(obliquity));  // 180..270 degrees
+    double ra = std::atan2(std::cos(obliquity) * std::sin(lambda), std::cos(lambda));
+    return ra - lon;
+}
+
+const double drawn_muting = 0.3;
+// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint).
+const rgb open_ocean_reflectance = {0.022, 0.035, 0.07};
+
+int code_of_magnitude(double m) {
+    return int(std::lround(star_code_top - star_code_per_magnitude * (std::max(m, star_brightest) - star_brightest)));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 6) {
+        std::printf("usage: kestrova_surfacegen <night.jpg> <day.jpg> <BSC> <out nightearth.jpg> <out include>\n");
+        return 2;
+    }
+    picture night, day;
+    std::vector<star> stars;
+    if (!read_jpeg(argv[1], night) || !read_jpeg(argv[2], day)) {
+        std::printf("kestrova_surfacegen: cannot read '%s' or '%s'\n", argv[1], argv[2]);
+        return 1;
+    }
+    if (!read_stars(argv[3], stars)) {
+        std::printf("kestrova_surfacegen: cannot read the star catalogue '%s'\n", argv[3]);
+        return 1;
+    }
+
+    std::vector<unsigned char> image(size_t(width) * height, 0);
+    auto put = [&](const plane& p, int x, int y, unsigned char v) { image[size_t(p.y + y) * width + p.x + x] = v; };
+
+    // The positions come from the image's own colours; the colours drawn are
+    // muted toward grey (the image is more saturated than the planet seen
+    // from orbit), and open ocean takes the measured reflectance of sea
+    // water instead of the image's pure blue.
+    std::vector<rgb> knots, drawn_knots;
+    for (const place& at : palette_places) knots.push_back(chroma(mean_colour(day, at)));
+    for (const rgb& k : knots)
+        drawn_knots.push_back({k.r + drawn_muting * (1.0 / 3.0 - k.r), k.g + drawn_muting * (1.0 / 3.0 - k.g),
+                               k.b + drawn_muting * (1.0 / 3.0 - k.b)});
+    drawn_knots[0] = chroma(open_ocean_reflectance);
+
+    for (int y = 0; y < plane_height; ++y) {
+        double v = (y + 0.5) / plane_height;
+        for (int x = 0; x < plane_width; ++x) {
+            double u = (x + 0.5) / plane_width;
+            // The lights as the viewer had them: the red channel, unchanged.
+            int nx = std::min(night.width - 1, int(u * night.width));
+            int ny = std::min(night.height - 1, int(v * night.height));
+            put(night_plane, x, y, night.at(nx, ny)[0]);
+            rgb c = sample_plane(day, u, v);
+            put(albedo_plane, x, y, to_byte(255.0 * std::sqrt(std::max(luminance(c), 0.0))));
+            put(hue_plane, x, y, to_byte(255.0 * palette_position(knots, chroma(c))));
+        }
+    }
+
+    // Stars: flux summed per cell, in the planet's frame.
+    std::vector<double> flux(size_t(plane_width) * plane_height, 0.0);
+    double offset = sidereal_offset();
+    int drawn = 0;
+    for (const star& s : stars) {
+        if (s.mag > star_faintest) continue;
+        double lon = s.ra * 15.0 * deg - offset;
+        lon = std::remainder(lon, 2.0 * pi);
+        int x = std::min(plane_width - 1, int((0.5 + lon / (2.0 * pi)) * plane_width));
+        int y = std::min(plane_height - 1, int((0.5 - s.dec / 180.0) * plane_height));
+        flux[size_t(y) * plane_width + x] += std::pow(10.0, -0.4 * s.mag);
+        ++drawn;
+    }
+    std::vector<int> codes(flux.size(), 0);
+    for (size_t i = 0; i < flux.size(); ++i)
+        if (flux[i] > 0) {
+            codes[i] = code_of_magnitude(-2.5 * std::log10(flux[i]));
+            put(star_plane, int(i % plane_width), int(i / plane_width), (unsigned char)codes[i]);
+        }
+
+    if (!write_jpeg(argv[4], image, width, height, quality)) {
+        std::printf("kestrova_surfacegen: cannot write '%s'\n", argv[4]);
+        return 1;
+    }
+    // The stars must survive the JPEG: no ghost above the threshold, every star above it.
+    picture decoded;
+    if (!read_jpeg(argv[4], decoded) || decoded.width != width || decoded.height != height || decoded.channels != 1) {
+        std::printf("kestrova_surfacegen: cannot decode '%s'\n", argv[4]);
+        return 1;
+    }
+    int worst_ghost = 0, worst_error = 0, lost = 0;
+    for (size_t i = 0; i < codes.size(); ++i) {
+        int got = decoded.at(star_plane.x + int(i % plane_width), star_plane.y + int(i / plane_width))[0];
+        if (codes[i] == 0) worst_ghost = std::max(worst_ghost, got);
+        else {
+            worst_error = std::max(worst_error, std::abs(got - codes[i]));
+            if (got < star_threshold) ++lost;
+        }
+    }
+    std::printf("kestrova_surfacegen: %d stars, worst star error %d levels, brightest ghost %d, lost %d\n", drawn,
+                worst_error, worst_ghost, lost);
+    if (worst_ghost >= star_threshold || lost > 0) {
+        std::printf("kestrova_surfacegen: the JPEG breaks the star plane\n");
+        return 1;
+    }
+
+    FILE* out = std::fopen(argv[5], "w");
+    if (!out) return 1;
+    std::fprintf(out,
+                 "// Written by kestrova_surfacegen with tex/nightearth.jpg; do not edit.\n"
+                 "// The day palette: knot chromaticities (linear, r + g + b = 1) taken from the day image.\n"
+                 "const int day_palette_knots = %d;\n",
+                 palette_knots);
+    for (int i = 0; i < palette_knots; ++i)
+        std::fprintf(out, "const vec3 day_knot%d = vec3(%.5f, %.5f, %.5f);  // %s\n", i, drawn_knots[i].r,
+                     drawn_knots[i].g, drawn_knots[i].b, palette_places[i].name);
+    std::fprintf(out,
+                 "const float star_threshold = %.1f;\n"
+                 "const float star_code_top = %.1f;\n"
+                 "const float star_code_per_magnitude = %.1f;\n"
+                 "const float star_brightest = %.2f;\n",
+                 double(star_threshold), star_code_top, star_code_per_magnitude, star_brightest);
+    return std::fclose(out) == 0 ? 0 : 1;
+}
