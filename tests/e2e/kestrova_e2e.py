@@ -105,7 +105,17 @@ class xserver:
             # writes into them, so the shared prefix stays as it is.
             self.wine_prefix = tempfile.mkdtemp(prefix="kestrova-wine-")
             os.rmdir(self.wine_prefix)
-            subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix], check=True)
+            # The shared prefix's own server may be replacing a file in it
+            # right then: a copy that meets that is made again.
+            for attempt in range(5):
+                if subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix],
+                                  stderr=subprocess.DEVNULL).returncode == 0:
+                    break
+                shutil.rmtree(self.wine_prefix, ignore_errors=True)
+                time.sleep(0.2)
+            else:
+                self.close()
+                fail("could not copy the Wine prefix %s" % WINE_PREFIX)
             # Kept running until close: a program started while the server of
             # the previous one shuts down fails to start. The services Wine
             # starts with its first program live as long as the server; started
