@@ -1,11 +1,11 @@
 // Layout of the surface texture tex/nightearth.jpg (read as one 8-bit channel)
-// and the encodings of its four planes, shared by the generator and the tests.
+// and the encodings of its planes, shared by the generator and the tests.
 // SURFACE.md beside this file describes it in words.
 #pragma once
 
 namespace surface_layout {
 
-// The file: 4096 x 2048 greyscale baseline JPEG, four planes of 2048 x 1024.
+// The file: 4096 x 2048 greyscale baseline JPEG, three planes of 2048 x 1024.
 // Positions below are in image pixels, top row first, as the file is decoded.
 constexpr int width = 4096;
 constexpr int height = 2048;
@@ -18,31 +18,30 @@ struct plane {
 };
 constexpr plane night_plane = {0, 0};                       // city lights
 constexpr plane star_plane = {plane_width, 0};              // stars, one texel per cell of the sky
-constexpr plane albedo_plane = {0, plane_height};           // day luminance
-constexpr plane hue_plane = {plane_width, plane_height};    // day colour along the palette
+constexpr plane day_plane = {0, plane_height};              // day colour along the palette
+// The fourth quarter, {plane_width, plane_height}, is black.
 
 // Every plane but the stars is equirectangular over the planet: column 0 at
 // longitude -180, row 0 at latitude +90. The star plane uses the same mapping
 // for directions in the planet's frame, so a view ray's direction looks it up
 // as a ground point's normal would.
 
-// Day luminance: linear luminance of the day image, stored as
-// round(255 * sqrt(luminance)) (square-root coding keeps the dark oceans).
-
-// Day colour: the position along a palette of knots (chromaticities taken from
-// the day image itself at the places below), 0 at the first knot, 255 at the last.
+// Day colour: the position along a palette of knots (colours taken from the
+// day image itself at the places below, in the order of the polyline through
+// them), 0 at the first knot, 255 at the last.
 constexpr int palette_knots = 6;
 struct place {
     const char* name;
     double lat, lon, radius_deg;  // the knot is the mean colour of this disc
+    double albedo;                // what the planet's surface of this kind reflects
 };
 constexpr place palette_places[palette_knots] = {
-    {"open ocean", -30.0, -130.0, 6.0},
-    {"shallow sea", 23.5, -77.5, 0.6},
-    {"rain forest", -4.0, -62.0, 4.0},
-    {"savanna", 10.0, 25.0, 3.0},
-    {"desert", 24.0, 10.0, 4.0},
-    {"ice", -80.0, 60.0, 4.0},
+    {"open ocean", -30.0, -130.0, 6.0, 0.06},
+    {"shallow sea", 23.5, -77.5, 0.6, 0.08},
+    {"rain forest", -4.0, -62.0, 4.0, 0.12},
+    {"savanna", 10.0, 25.0, 3.0, 0.2},
+    {"desert", 24.0, 10.0, 4.0, 0.35},
+    {"ice", -80.0, 60.0, 4.0, 0.8},
 };
 
 // Stars: each texel is a cell of the sky; a star is drawn at its cell's centre.

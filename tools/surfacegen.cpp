@@ -217,16 +217,25 @@ int main(int argc, char** argv) {
     std::vector<unsigned char> image(size_t(width) * height, 0);
     auto put = [&](const plane& p, int x, int y, unsigned char v) { image[size_t(p.y + y) * width + p.x + x] = v; };
 
-    // The positions come from the image's own colours; the colours drawn are
-    // muted toward grey (the image is more saturated than the planet seen
-    // from orbit), and open ocean takes the measured reflectance of sea
-    // water instead of the image's pure blue.
-    std::vector<rgb> knots, drawn_knots;
-    for (const place& at : palette_places) knots.push_back(chroma(mean_colour(day, at)));
-    for (const rgb& k : knots)
-        drawn_knots.push_back({k.r + drawn_muting * (1.0 / 3.0 - k.r), k.g + drawn_muting * (1.0 / 3.0 - k.g),
-                               k.b + drawn_muting * (1.0 / 3.0 - k.b)});
-    drawn_knots[0] = chroma(open_ocean_reflectance);
+    // The knots are the image's own mean colours at the palette's places;
+    // each texel codes the nearest point of the polyline through them,
+    // measured on square roots of linear RGB (so dark colours count as much
+    // as bright ones). The colours drawn at the knots are albedos: the
+    // knot's chromaticity muted
+    // toward grey (the image is more saturated than the planet seen from
+    // orbit), open ocean with the measured colour of sea water. Their
+    // luminance is the albedo of that kind of surface.
+    std::vector<rgb> knots, coded_knots, albedo_knots;
+    for (const place& at : palette_places) knots.push_back(mean_colour(day, at));
+    for (const rgb& k : knots) coded_knots.push_back({std::sqrt(k.r), std::sqrt(k.g), std::sqrt(k.b)});
+    for (size_t i = 0; i < knots.size(); ++i) {
+        rgb c = i == 0 ? chroma(open_ocean_reflectance) : chroma(knots[i]);
+        c = {c.r + drawn_muting * (1.0 / 3.0 - c.r), c.g + drawn_muting * (1.0 / 3.0 - c.g),
+             c.b + drawn_muting * (1.0 / 3.0 - c.b)};
+        double albedo = palette_places[i].albedo;
+        double y = luminance(c);
+        albedo_knots.push_back({c.r * albedo / y, c.g * albedo / y, c.b * albedo / y});
+    }
 
     for (int y = 0; y < plane_height; ++y) {
         double v = (y + 0.5) / plane_height;
@@ -237,8 +246,8 @@ int main(int argc, char** argv) {
             int ny = std::min(night.height - 1, int(v * night.height));
             put(night_plane, x, y, night.at(nx, ny)[0]);
             rgb c = sample_plane(day, u, v);
-            put(albedo_plane, x, y, to_byte(255.0 * std::sqrt(std::max(luminance(c), 0.0))));
-            put(hue_plane, x, y, to_byte(255.0 * palette_position(knots, chroma(c))));
+            rgb root = {std::sqrt(std::max(c.r, 0.0)), std::sqrt(std::max(c.g, 0.0)), std::sqrt(std::max(c.b, 0.0))};
+            put(day_plane, x, y, to_byte(255.0 * palette_position(coded_knots, root)));
         }
     }
 
@@ -292,12 +301,12 @@ int main(int argc, char** argv) {
     if (!out) return 1;
     std::fprintf(out,
                  "// Written by kestrova_surfacegen with tex/nightearth.jpg; do not edit.\n"
-                 "// The day palette: knot chromaticities (linear, r + g + b = 1) taken from the day image.\n"
+                 "// The day palette: albedo (linear RGB) at each knot, from the day image.\n"
                  "const int day_palette_knots = %d;\n",
                  palette_knots);
     for (int i = 0; i < palette_knots; ++i)
-        std::fprintf(out, "const vec3 day_knot%d = vec3(%.5f, %.5f, %.5f);  // %s\n", i, drawn_knots[i].r,
-                     drawn_knots[i].g, drawn_knots[i].b, palette_places[i].name);
+        std::fprintf(out, "const vec3 day_knot%d = vec3(%.5f, %.5f, %.5f);  // %s\n", i, albedo_knots[i].r,
+                     albedo_knots[i].g, albedo_knots[i].b, palette_places[i].name);
     std::fprintf(out,
                  "const float star_threshold = %.1f;\n"
                  "const float star_code_top = %.1f;\n"
