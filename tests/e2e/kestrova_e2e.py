@@ -79,6 +79,12 @@ class xserver:
     def __init__(self, screen="640x480x24"):
         if shutil.which("Xvfb") is None:
             skip("Xvfb is not installed")
+        if WINE:
+            # Wine places a window below and right of where its frame would
+            # be (+4+23), and keeps it inside the screen: room for a window
+            # as large as the screen the test asked for.
+            width, height, depth = screen.split("x")
+            screen = "%dx%dx%s" % (int(width) + 64, int(height) + 64, depth)
         read_end, write_end = os.pipe()
         self.process = subprocess.Popen(
             ["Xvfb", "-displayfd", str(write_end), "-screen", "0", screen,
