@@ -5,8 +5,10 @@
 #include <GL/glew.h>  // before any other GL header
 #include <GL/freeglut.h>
 
-#ifndef _WIN32
 #include <sys/stat.h>
+#ifdef _WIN32
+#include <io.h>
+#else
 #include <unistd.h>
 #endif
 
@@ -27,11 +29,12 @@ namespace {
 
 // Bytes in the log file, or -1 where that cannot be told (not a regular file).
 long long log_file_size(std::FILE* file) {
-#ifndef _WIN32
+#ifdef _WIN32
+    struct _stat64 info;
+    if (_fstat64(_fileno(file), &info) == 0 && (info.st_mode & _S_IFREG)) return info.st_size;
+#else
     struct stat info;
     if (fstat(fileno(file), &info) == 0 && S_ISREG(info.st_mode)) return info.st_size;
-#else
-    (void)file;
 #endif
     return -1;
 }
@@ -43,8 +46,9 @@ void cut_log_back(std::FILE* file, long long size) {
         // Nothing more can be done: the message below still says what happened.
     }
 #else
-    (void)file;
-    (void)size;
+    if (size >= 0 && _chsize_s(_fileno(file), size) != 0) {
+        // As above.
+    }
 #endif
 }
 

@@ -1,9 +1,5 @@
 // Process entry: command line, the window, the start pose, the main loop.
 #ifdef _WIN32
-#include <fcntl.h>
-#include <io.h>
-
-#include <cstdio>
 #include <cstdlib>
 #else
 #include <malloc.h>
@@ -23,11 +19,6 @@
 int main(int argc, char** argv) {
     prepare_standard_streams();  // before the toolkit opens its connection
 #ifdef _WIN32
-    // The console in binary mode: lines end in a bare line feed, as on Linux.
-    // The Windows C runtime has no line buffering (_IOLBF buffers fully), so
-    // unbuffered is what gets each line out as it is printed.
-    _setmode(_fileno(stdout), _O_BINARY);
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
     // freeglut on Windows takes DISPLAY for the name of a display device; the
     // X display a Unix shell or Wine sets there names none and no window opens.
     _putenv("DISPLAY=");

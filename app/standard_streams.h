@@ -6,5 +6,5 @@
 // (otherwise the X connection could become standard output and console lines
 // would go into its socket), then makes standard output line-buffered, so
 // that a run ended by a signal keeps every line it printed even when its
-// output goes to a file or a pipe.
+// output goes to a file or a pipe. On Windows: unbuffered and binary.
 void prepare_standard_streams();

@@ -3,6 +3,8 @@
 # Debian 12: a minimal root made by debootstrap (plus git and ca-certificates),
 # the commit under test cloned into it, both commands run there as root with an
 # empty environment. Fails if either fails; prints how long each took.
+# KESTROVA_FRESH_COMMANDS names other scripts/ commands to run instead (for
+# example "test-windows.sh").
 #
 # Kept between runs, outside the clone (KESTROVA_FRESH_CACHE, default
 # /var/cache/kestrova): the pristine root as fresh-root-bookworm.tar, and the
@@ -87,7 +89,7 @@ inside() {
   in_root "git -c advice.detachedHead=false clone --quiet /tmp/kestrova.bundle /root/kestrova && rm /tmp/kestrova.bundle"
   say "testing commit $(in_root 'git -C /root/kestrova rev-parse --short HEAD')"
 
-  for command in run.sh test.sh; do
+  for command in ${KESTROVA_FRESH_COMMANDS:-run.sh test.sh}; do
     say "== bash scripts/$command"
     start=$(date +%s)
     status=0

@@ -33,7 +33,7 @@ with e2e.xserver() as server:
         folder = e2e.scratch(args)
         path = os.path.join(folder, "console.txt")
         with open(path, "wb") as out:
-            process = subprocess.Popen([e2e.executable(folder), "64x48"], cwd=folder, env=server.env(),
+            process = subprocess.Popen(e2e.command(folder, ["160x90"]), cwd=folder, env=server.env(),
                                        stdin=subprocess.DEVNULL, stdout=out, stderr=subprocess.DEVNULL)
         try:
             seen = wait_for_file_text(path, "Caprel: ", process, 120)
@@ -51,7 +51,10 @@ with e2e.xserver() as server:
         e2e.check(any(line.startswith("Kestrova: ") for line in lines), "%s: no title line" % sig.name)
 
     # Closed descriptors: the benchmark ends on its own, with its five rows.
-    for closed in ((1,), (0,), (2,), (0, 1, 2)):
+    # Wine itself does not start with all three closed (its own server
+    # connection lands on them), so the Windows build is run with one closed.
+    all_closed = () if e2e.WINE else ((0, 1, 2),)
+    for closed in ((1,), (0,), (2,)) + all_closed:
         folder = e2e.scratch(args)
 
         def close_them(fds=closed):
@@ -59,7 +62,7 @@ with e2e.xserver() as server:
                 os.close(fd)
 
         try:
-            process = subprocess.run([e2e.executable(folder), "-bench", "32x32"], cwd=folder,
+            process = subprocess.run(e2e.command(folder, ["-bench", "32x32"]), cwd=folder,
                                      env=server.env(), stdout=subprocess.PIPE, stderr=subprocess.PIPE,
                                      preexec_fn=close_them, timeout=120)
         except subprocess.TimeoutExpired:

@@ -98,24 +98,27 @@ with e2e.xserver() as server:
     e2e.check(status == 0, "closed interactive run: status %r:\n%s" % (status, app.console()))
     e2e.check("Window closed" not in app.console(), "closed interactive run: " + app.console())
 
-    # Resized beyond the limit: brought back, and still drawing.
-    no_window_left(server)
-    folder = e2e.scratch(args)
-    app = e2e.viewer(server, folder, ["64x48"])
-    try:
-        window = app.window()
-        e2e.check(app.wait_for("Kestrova: ", 120), "resize: no frame:\n" + app.console())
-        app.xdotool("windowsize", window, "20000", "40")
-        e2e.check(app.wait_for("Window size 20000x40 is not supported; using 16384x40", 30),
-                  "resize: no line:\n" + app.console())
-        e2e.check(wait_until(lambda: app.geometry()[2:] == (16384, 40), 30),
-                  "resize: the window is %r" % (app.geometry()[2:],))
-        reports = app.console().count("Kestrova: ")
-        e2e.check(wait_until(lambda: app.console().count("Kestrova: ") > reports + 1, 120),
-                  "resize: no frames after it:\n" + app.console())
-        e2e.check(app.process.poll() is None, "resize: the viewer ended")
-    finally:
-        app.stop()
+    # Resized beyond the limit: brought back, and still drawing. Windows keeps
+    # a window within about the screen's size (under Wine the 20000-pixel
+    # width never reaches the viewer), so this case is Linux's alone.
+    if not e2e.WINE:
+        no_window_left(server)
+        folder = e2e.scratch(args)
+        app = e2e.viewer(server, folder, ["64x48"])
+        try:
+            window = app.window()
+            e2e.check(app.wait_for("Kestrova: ", 120), "resize: no frame:\n" + app.console())
+            app.xdotool("windowsize", window, "20000", "40")
+            e2e.check(app.wait_for("Window size 20000x40 is not supported; using 16384x40", 30),
+                      "resize: no line:\n" + app.console())
+            e2e.check(wait_until(lambda: app.geometry()[2:] == (16384, 40), 30),
+                      "resize: the window is %r" % (app.geometry()[2:],))
+            reports = app.console().count("Kestrova: ")
+            e2e.check(wait_until(lambda: app.console().count("Kestrova: ") > reports + 1, 120),
+                      "resize: no frames after it:\n" + app.console())
+            e2e.check(app.process.poll() is None, "resize: the viewer ended")
+        finally:
+            app.stop()
 
     # A key held while the pointer leaves: the camera stops.
     no_window_left(server)
