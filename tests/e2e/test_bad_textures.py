@@ -104,6 +104,7 @@ with e2e.xserver() as server:
             app.stop()
         console = app.console()
         e2e.check(alive, name + ": the viewer ended:\n" + console)
+        e2e.quiet(app.errors(), name)  # not a word from the decoders either
         lines = [l for l in console.splitlines() if not l.startswith(("Kestrova: ", "Caprel: ", "Including file"))]
         e2e.check(lines == ["Reading texture 'tex/%s'." % t for t in TEXTURES],
                   name + ": console was:\n" + console)

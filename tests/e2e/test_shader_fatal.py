@@ -61,8 +61,12 @@ with e2e.xserver() as server:
     for label, files, remove, source, before in cases:
         for stdin_text, how in (("\n", "line feed"), (None, "end of input")):
             folder = prepare(args, files, remove)
-            status, console = e2e.run(server, folder, ["160x90"], timeout=120, stdin_text=stdin_text)
+            fatal = e2e.run(server, folder, ["160x90"], timeout=120, stdin_text=stdin_text)
+            status, console = fatal
             check_fatal("%s (%s)" % (label, how), status, console, source)
+            # The message is console output, and nothing else speaks up as the
+            # process ends (a sanitizer build reports there, and stays quiet).
+            e2e.quiet(fatal.errors, "%s (%s)" % (label, how))
             if before:
                 e2e.check(console.startswith(before),
                           "%s: console does not start with %r:\n%s" % (label, before, console))

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -28,7 +29,16 @@ long file_size(const std::string& path) {
     return stat(path.c_str(), &info) == 0 ? long(info.st_size) : -1;
 }
 
-std::string scratch_path(const std::string& name) { return ::testing::TempDir() + "kestrova_" + name; }
+// A folder of this run's own: fixed names in /tmp collide with parallel runs
+// and with files another user's run left there.
+std::string scratch_path(const std::string& name) {
+    static const std::string folder = [] {
+        char pattern[] = "/tmp/kestrova-pixelbench-XXXXXX";
+        const char* made = mkdtemp(pattern);
+        return std::string(made ? made : "/tmp");
+    }();
+    return folder + "/" + name;
+}
 
 TEST(cost_to_grey, fifty_levels_per_factor_of_ten_from_100_at_one_nanosecond) {
     const float inf = std::numeric_limits<float>::infinity();
