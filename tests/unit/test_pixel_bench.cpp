@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <climits>
 #include <cmath>
@@ -16,6 +15,7 @@
 
 #include "call_timing.h"
 #include "pixel_bench.h"
+#include "temp_folder.h"
 
 namespace {
 
@@ -33,9 +33,8 @@ long file_size(const std::string& path) {
 // and with files another user's run left there.
 std::string scratch_path(const std::string& name) {
     static const std::string folder = [] {
-        char pattern[] = "/tmp/kestrova-pixelbench-XXXXXX";
-        const char* made = mkdtemp(pattern);
-        return std::string(made ? made : "/tmp");
+        std::string made = make_temp_folder("kestrova-pixelbench");
+        return made.empty() ? std::filesystem::temp_directory_path().string() : made;
     }();
     return folder + "/" + name;
 }
