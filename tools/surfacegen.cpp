@@ -3,7 +3,6 @@
 // JPEG (layout in surface_layout.h and SURFACE.md), plus surface_generated.txt.
 #include <cstdio>
 
-#include <jpeglib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "aurora_layout.h"
+#include "jpeg_file.h"
 #include "surface_layout.h"
 
 namespace {
@@ -29,53 +29,7 @@ struct picture {
 };
 
 bool read_jpeg(const std::string& path, picture& p) {
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file) return false;
-    jpeg_decompress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_decompress(&info);
-    jpeg_stdio_src(&info, file);
-    jpeg_read_header(&info, TRUE);
-    jpeg_start_decompress(&info);
-    p.width = info.output_width;
-    p.height = info.output_height;
-    p.channels = info.output_components;
-    p.pixels.resize(size_t(p.width) * p.height * p.channels);
-    while (info.output_scanline < info.output_height) {
-        JSAMPROW row = p.pixels.data() + size_t(info.output_scanline) * p.width * p.channels;
-        jpeg_read_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_decompress(&info);
-    jpeg_destroy_decompress(&info);
-    std::fclose(file);
-    return true;
-}
-
-// Greyscale, baseline (one sequential scan: the texture loader reads no other kind).
-bool write_jpeg(const std::string& path, const std::vector<unsigned char>& grey, int w, int h, int q) {
-    FILE* file = std::fopen(path.c_str(), "wb");
-    if (!file) return false;
-    jpeg_compress_struct info;
-    jpeg_error_mgr errors;
-    info.err = jpeg_std_error(&errors);
-    jpeg_create_compress(&info);
-    jpeg_stdio_dest(&info, file);
-    info.image_width = w;
-    info.image_height = h;
-    info.input_components = 1;
-    info.in_color_space = JCS_GRAYSCALE;
-    jpeg_set_defaults(&info);
-    jpeg_set_quality(&info, q, TRUE);
-    info.optimize_coding = TRUE;
-    jpeg_start_compress(&info, TRUE);
-    while (info.next_scanline < info.image_height) {
-        JSAMPROW row = const_cast<unsigned char*>(grey.data()) + size_t(info.next_scanline) * w;
-        jpeg_write_scanlines(&info, &row, 1);
-    }
-    jpeg_finish_compress(&info);
-    jpeg_destroy_compress(&info);
-    return std::fclose(file) == 0;
+    return ::read_jpeg(path, p.pixels, p.width, p.height, p.channels);
 }
 
 unsigned char to_byte(double v) { return (unsigned char)std::lround(std::min(255.0, std::max(0.0, v))); }
@@ -271,7 +225,7 @@ int main(int argc, char** argv) {
             put(star_plane, int(i % plane_width), int(i / plane_width), (unsigned char)codes[i]);
         }
 
-    if (!write_jpeg(argv[4], image, width, height, quality)) {
+    if (!write_jpeg(argv[4], image.data(), width, height, 1, quality)) {
         std::printf("kestrova_surfacegen: cannot write '%s'\n", argv[4]);
         return 1;
     }
