@@ -1,7 +1,6 @@
 // GLSL program builder.
 #include "shader.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #ifndef NOMINMAX
@@ -19,6 +18,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <vector>
+
+#include "regular_file.h"
 
 namespace {
 
@@ -61,20 +62,9 @@ bool on_include_stack(const file_id& id) {
 // too_large. The file is closed before its includes are read, so deep
 // nesting does not hold one descriptor per level.
 bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
-#ifdef _WIN32
-    // Binary: the text-mode runtime would drop carriage returns and stop at ^Z.
-    // A named pipe is no file path on Windows, so no non-blocking open is needed.
-    int fd = _open(path, _O_RDONLY | _O_BINARY);
-#else
-    // Non-blocking, so that opening a pipe with no writer returns at once.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-#endif
-    if (fd < 0) return false;
     struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        close(fd);
-        return false;
-    }
+    int fd = open_regular_file(path, info);
+    if (fd < 0) return false;
 #ifdef _WIN32
     have_id = windows_file_id(fd, id);
 #else

@@ -1,7 +1,6 @@
 // Texture header guard: JPEG marker walk and BMP header check.
 #include "texture_guard.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #ifdef _WIN32
 #include <io.h>
@@ -10,6 +9,8 @@
 #endif
 
 #include <vector>
+
+#include "regular_file.h"
 
 namespace {
 
@@ -234,18 +235,10 @@ bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_head
 
 bool read_texture_file(const char* path, std::vector<unsigned char>& bytes) {
     bytes.clear();
-#ifdef _WIN32
-    // Binary, or the runtime turns CR LF into LF and stops at a ^Z byte.
-    // Windows has no non-blocking open; a named pipe there is no file path.
-    int fd = _open(path, _O_RDONLY | _O_BINARY);
-#else
-    // Non-blocking open: a named pipe given as a texture must not hang the viewer.
-    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-#endif
-    if (fd < 0) return false;
     struct stat info;
-    bool ok = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
-              info.st_size <= max_texture_file_bytes;
+    int fd = open_regular_file(path, info);
+    if (fd < 0) return false;
+    bool ok = info.st_size > 0 && info.st_size <= max_texture_file_bytes;
     if (ok) {
         bytes.resize(size_t(info.st_size));
         size_t got = 0;

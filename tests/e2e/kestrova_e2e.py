@@ -46,6 +46,29 @@ def options():
     return args
 
 
+def copy_wine_prefix(source, target):
+    """Copies a Wine prefix into the empty folder target, True on success.
+
+    Its folders are hard-linked, which is quick and leaves the shared prefix as
+    it is, since Wine replaces the files it changes there. The registry files
+    beside them are copied for real: Wine saves a registry file that has more
+    than one link by writing into it, which would rewrite the shared prefix's
+    registry under every other test that starts from it.
+    """
+    try:
+        for name in os.listdir(source):
+            path = os.path.join(source, name)
+            if os.path.isdir(path) and not os.path.islink(path):
+                if subprocess.run(["cp", "-al", path, os.path.join(target, name)],
+                                  stderr=subprocess.DEVNULL).returncode != 0:
+                    return False
+            else:
+                shutil.copy2(path, os.path.join(target, name), follow_symlinks=False)
+    except OSError:
+        return False
+    return True
+
+
 def wine_server():
     return shutil.which("wineserver") or os.path.join(os.path.dirname(WINE), "wineserver")
 
@@ -107,17 +130,14 @@ class xserver:
             if not os.path.isfile(os.path.join(WINE_PREFIX, "system.reg")):
                 self.close()
                 fail("no Wine prefix at %s: scripts/test-windows.sh makes it" % WINE_PREFIX)
-            # Hard links: Wine replaces the registry files it saves, never
-            # writes into them, so the shared prefix stays as it is.
             self.wine_prefix = tempfile.mkdtemp(prefix="kestrova-wine-")
-            os.rmdir(self.wine_prefix)
             # The shared prefix's own server may be replacing a file in it
             # right then: a copy that meets that is made again.
             for attempt in range(5):
-                if subprocess.run(["cp", "-al", WINE_PREFIX, self.wine_prefix],
-                                  stderr=subprocess.DEVNULL).returncode == 0:
+                if copy_wine_prefix(WINE_PREFIX, self.wine_prefix):
                     break
                 shutil.rmtree(self.wine_prefix, ignore_errors=True)
+                os.mkdir(self.wine_prefix)
                 time.sleep(0.2)
             else:
                 self.close()
