@@ -15,22 +15,10 @@ jobs=$(( $(nproc) < 8 ? $(nproc) : 8 ))
 sudo_cmd=()
 if [ "$(id -u)" -ne 0 ]; then sudo_cmd=(sudo); fi
 
-# The native build provides the textures and its packages the tools used here.
-bash scripts/install-deps.sh
-
-packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 libstb-dev googletest
-          dpkg-dev xz-utils)
-missing=()
-for p in "${packages[@]}"; do
-  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
-    missing+=("$p")
-  fi
-done
-if [ ${#missing[@]} -gt 0 ]; then
-  echo "build-windows: installing ${missing[*]}"
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
-fi
+# The native build provides the textures and its packages the tools used
+# here; the cross compiler, Wine and the sources' tools come along.
+bash scripts/install-deps.sh g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix wine wine64 \
+  libstb-dev googletest dpkg-dev xz-utils
 
 # Source packages come from the mirror this machine already uses: its deb
 # entries, repeated as deb-src.

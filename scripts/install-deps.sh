@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs every Debian package Kestrova needs to build, run, test and benchmark.
 # Idempotent: packages already present are left alone; apt-get update runs once.
+# Package names given as arguments are installed along with them.
 set -euo pipefail
 
 packages=(
@@ -21,6 +22,7 @@ packages=(
   llvm-14
   # companion tools (tools/kestrova_tools)
   python3-numpy python3-pil python3-matplotlib ffmpeg
+  "$@"
 )
 
 missing=()
