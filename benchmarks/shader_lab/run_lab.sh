@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Regenerates the shader lab's table and pose images for every pose of
-# poses.txt and puts them in the README's "The look" section (the table and
-# the before/after gallery between their lab markers) and docs/images/.
+# poses.txt and puts them in docs/look.md (the table and the before/after
+# gallery between their lab markers), a few rows of the table in the README's
+# summary, and the images in docs/images/.
 # Usage: benchmarks/shader_lab/run_lab.sh [WIDTHxHEIGHT] [more lab options]   (default 1280x720)
 # docs/images/before/ holds the same poses drawn by earlier shaders; it is
 # not written here.
@@ -27,10 +28,11 @@ while IFS= read -r line; do
 done <"$work/poses.txt"
 
 # The table: the lab's markdown lines, with the line above them saying how it
-# was run; the gallery: each pose before and after.
-python3 - "$work/lab.txt" "$work/poses.txt" README.md <<'PY'
+# was run; the gallery: each pose before and after; the README: a few poses a
+# user recognises, cost and fidelity only.
+python3 - "$work/lab.txt" "$work/poses.txt" docs/look.md README.md <<'PY'
 import os, sys
-lab, poses, readme = sys.argv[1], sys.argv[2], sys.argv[3]
+lab, poses, look, readme = sys.argv[1:5]
 lines = open(lab).read().splitlines()
 first = next(i for i, l in enumerate(lines) if l.startswith("| pose"))
 setup = next(l for l in reversed(lines[:first]) if l.strip())
@@ -39,16 +41,30 @@ gallery = ["| view | before | after |", "|---|---|---|"]
 for line in open(poses).read().splitlines():
     name, title = line.split(": ", 1)
     before = "docs/images/before/look_%s.png" % name
-    cell = "![%s, before](%s)" % (name, before) if os.path.exists(before) else "-"
-    gallery.append("| `%s`: %s | %s | ![%s, after](docs/images/look_%s.png) |" % (name, title, cell, name, name))
-text = open(readme).read()
+    cell = "![%s, before](images/before/look_%s.png)" % (name, name) if os.path.exists(before) else "-"
+    gallery.append("| `%s`: %s | %s | ![%s, after](images/look_%s.png) |" % (name, title, cell, name, name))
 def put(text, marker, block):
     start, end = "<!-- %s start -->" % marker, "<!-- %s end -->" % marker
     a, b = text.index(start), text.index(end) + len(end)
     return text[:a] + "\n".join([start] + block + [end]) + text[b:]
+text = open(look).read()
 text = put(text, "lab table", table)
 if "<!-- lab images start -->" in text:
     text = put(text, "lab images", gallery)
-open(readme, "w").write(text)
+open(look, "w").write(text)
+header = [c.strip() for c in lines[first].strip("|").split("|")]
+rows = {}
+for l in lines[first + 2:]:
+    if l.startswith("|"):
+        cells = [c.strip() for c in l.strip("|").split("|")]
+        rows[cells[0]] = dict(zip(header, cells))
+summary = ["| pose | view | x floor | PSNR dB |", "|---|---|---:|---:|"]
+for name in ("start", "canada", "planet", "noon_down", "city_night", "lights_400km"):
+    if name in rows:
+        r = rows[name]
+        summary.append("| `%s` | %s | %s | %s |" % (name, r["view"], r["x floor"], r["PSNR dB"]))
+text = open(readme).read()
+if "<!-- look summary start -->" in text:
+    open(readme, "w").write(put(text, "look summary", summary))
 PY
-echo "README.md and docs/images/ updated"
+echo "docs/look.md, README.md and docs/images/ updated"
