@@ -79,7 +79,8 @@ class bench_runs(tool_test.case):
         self.assertEqual(status, 0, err)
         self.assertIn("A: before.txt: 2 runs", out)
         self.assertIn("B: after.txt: 2 runs", out)
-        comparison = out.split("Steady figures, A against B:\n")[1].splitlines()
+        # The ratio is B's rate over A's, as the heading says.
+        comparison = out.split("Steady figures, B against A:\n")[1].splitlines()
         self.assertEqual([line.split() for line in comparison], [
             ["size", "A", "fps", "A", "runs", "B", "fps", "B", "runs", "B/A"],
             ["64x48", "1000.00", "1", "1250.00", "1", "1.250", "+25.0%"]])
@@ -108,6 +109,42 @@ class bench_runs(tool_test.case):
                                             self.folder)
         self.assertEqual(status, 0, err)
         self.assertEqual(tool_test.files(self.folder), ["bench.txt", "runs.png"])
+
+    def test_rows_without_a_finite_positive_frame_rate_are_skipped(self):
+        # Figures a row can hold in digits: frame times of 1.79e308 and 1e-321 ms.
+        huge = "179" + "0" * 306 + ".00000"
+        tiny = "0." + "0" * 320 + "1"
+        bad = [
+            "1\t64x48\t\t0.00\t%s\t1.000" % huge,          # rate 0, as written
+            "2\t64x48\t\t%s.00\t%s\t1.000" % ("9" * 330, tiny),  # rate beyond any float
+            "3\t64x48\t\t1.00\t%s\t1.000" % tiny,         # rate from the time: infinite
+            "4\t64x48\t\t1.00\t0.00000\t1.000",            # no time at all
+        ]
+        good = [row(i, (64, 48), ms) for i, ms in enumerate([200.0, 1.0, 1.1, 0.9, 1.0])]
+        # Frame times near the largest float still give a rate: their mean must not overflow.
+        far = ["%d\t32x16\t\t1.00\t%s\t1.000\n" % (i, huge) for i in range(5)]
+        with open(self.path("bench.txt"), "w") as f:
+            f.write("".join(good) + "\n".join(bad) + "\n" + "".join(far))
+        for args in ([], ["--plot", "runs.png"]):
+            with self.subTest(args=args):
+                status, out, err = tool_test.run_tool("bench-report", args, self.folder)
+                self.assertEqual(status, 0, err)
+                self.assertEqual([line.split(":")[1] for line in err.splitlines()],
+                                 ["6", "7", "8", "9"], err)
+                self.assertTrue(all("not a benchmark row, skipped" in line for line in err.splitlines()))
+                self.assertNotIn("inf", out)
+                lines = out.splitlines()
+                self.assertEqual(lines[0], "bench.txt: 2 runs")
+                self.assertEqual(lines[2].split()[:5], ["1", "1-5", "64x48", "5.00", "1000.00"])
+                self.assertEqual(lines[3].split()[:6], ["2", "10-14", "32x16", "0.00", "0.00", "+-0.0%"])
+        # Two logs whose rates are too far apart for a ratio.
+        with open(self.path("fast.txt"), "w") as f:
+            f.write("".join(row(i, (32, 16), 1e-5) for i in range(5)))
+        status, out, err = tool_test.run_tool("bench-report", ["bench.txt", "fast.txt"], self.folder)
+        self.assertEqual(status, 0, err)
+        self.assertNotIn("inf", out)
+        self.assertEqual(out.split("Steady figures, B against A:\n")[1].split()[-6:],
+                         ["32x16", "0.00", "1", "100000000.00", "1", "-"])
 
     def test_bad_input_gets_one_line(self):
         with open(self.path("bench.txt"), "w") as f:

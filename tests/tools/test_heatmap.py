@@ -92,6 +92,28 @@ class heatmap_picture(tool_test.case):
         self.assertIn("Median: 2.51 ns/pixel over 400 regions", out)
         self.assertTrue(os.path.isfile(self.path("pixelbench_raw.png")))
 
+    def test_the_top_grey_is_told_by_the_grey_itself(self):
+        # Eleven regions at the top grey: numpy computes 10 ** x for some of
+        # them in vector lanes and for others one by one, and the two round
+        # apart on some CPUs. Every one is "or more", and equals rank by place.
+        greys = [255] * 12
+        greys[5] = 200
+        tool_test.write_map(self.path("pixelbench.ppm"), 4, 3, greys)
+        status, out, err = tool_test.run_tool("heatmap", ["--top", "12"], self.folder)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Median: 1259 ns/pixel or more over 12 regions", out)
+        ranked = [line.split(": ", 1)[1] for line in out.splitlines() if line.startswith("  ")]
+        corners = ["at x %d, y %d" % (4 * (i % 4), 11 - 4 * (i // 4)) for i in range(12) if i != 5]
+        self.assertEqual([line.split(":")[0] for line in out.splitlines() if line.startswith("  ")],
+                         ["  %d. %s" % (rank, corner) for rank, corner in enumerate(corners + ["at x 4, y 7"], 1)])
+        self.assertEqual([line.split(" (")[0] for line in ranked],
+                         ["1259 ns/pixel or more"] * 11 + ["100 ns/pixel"])
+        # A median between the top grey and the one below is no longer "or more".
+        tool_test.write_map(self.path("half.ppm"), 2, 1, [254, 255])
+        status, out, err = tool_test.run_tool("heatmap", ["half.ppm"], self.folder)
+        self.assertEqual(status, 0, err)
+        self.assertIn("Median: 1231 ns/pixel over 2 regions", out)
+
     def test_cut_map_is_counted_and_its_missing_rows_hatched(self):
         # Interrupted after the bottom row: the header still announces two rows.
         tool_test.write_map(self.path("pixelbench.ppm"), 4, 2, BOTTOM)

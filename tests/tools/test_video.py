@@ -116,6 +116,41 @@ class video(tool_test.case):
         self.assertEqual(tool_test.files(self.folder),
                          ["image00000.ppm", "image00001.ppm", "image00002.ppm", "recording.mp4"])
 
+    def test_a_frame_changed_after_the_check_is_refused(self):
+        recording(self.folder, [0, 1, 2])
+        larger = os.path.join(self.folder, "larger.ppm")
+        recording_frame(larger, (WIDTH + 2, HEIGHT))
+        # Swapped in once every frame has been checked, before the video is made.
+        swap = "os.replace(%r, 'image00001.ppm')" % "larger.ppm"
+        result = tool_test.run_hooked("video", [], self.folder, "check_sizes", swap)
+        self.assert_one_line_error(result, "image00001.ppm' changed while the video was made",
+                                   "now 9x5", "7x5")
+        self.assertEqual(tool_test.files(self.folder),
+                         ["image00000.ppm", "image00001.ppm", "image00002.ppm"])
+
+    def test_an_earlier_recordings_frames_are_left_out(self):
+        # Two new frames over five older ones: the three left after the new
+        # ones are older than the last new frame.
+        for number in range(5):
+            recording_frame(self.path("image%05d.ppm" % number), (WIDTH, HEIGHT))
+        for number, seconds in [(0, 1000), (1, 1000), (2, 100), (3, 100), (4, 101)]:
+            os.utime(self.path("image%05d.ppm" % number), ns=(seconds * 10 ** 9,) * 2)
+        status, out, err = tool_test.run_tool("video", ["--crf", "0"], self.folder)
+        self.assertEqual(status, 0, err)
+        self.assertEqual(err.splitlines(), [
+            "video: image00002.ppm to image00004.ppm are older than image00001.ppm before them, "
+            "from an earlier recording: left out, the video ends at image00001.ppm"])
+        self.assertIn("Wrote ./recording.mp4: 2 frames image00000.ppm to image00001.ppm", out)
+        self.assertEqual(probe(self.path("recording.mp4"))["nb_read_frames"], "2")
+        # One older frame is named alone; frames of the same time are one recording.
+        os.utime(self.path("image00004.ppm"), ns=(2000 * 10 ** 9,) * 2)
+        for number in range(4):
+            os.utime(self.path("image%05d.ppm" % number), ns=(3000 * 10 ** 9,) * 2)
+        status, out, err = tool_test.run_tool("video", ["--force"], self.folder)
+        self.assertEqual(status, 0, err)
+        self.assertIn("video: image00004.ppm is older than image00003.ppm before it", err)
+        self.assertIn("4 frames image00000.ppm to image00003.ppm", out)
+
     def test_progress_bar_on_a_terminal(self):
         recording(self.folder, [0, 1, 2])
         master, slave = os.openpty()
@@ -139,6 +174,11 @@ class video(tool_test.case):
         self.assertIn(b"[" + b"#" * 30 + b"] 3/3 frames", shown)
 
 
+def recording_frame(path, size):
+    width, height = size
+    tool_test.write_frame(path, [[(90, 90, 90)] * width] * height)
+
+
 def truncate(path):
     with open(path, "rb") as f:
         data = f.read()
@@ -155,8 +195,12 @@ def write(path, data):
         f.write(data)
 
 
+def have_ffmpeg():
+    return shutil.which("ffmpeg") is not None and shutil.which("ffprobe") is not None
+
+
 if __name__ == "__main__":
-    if shutil.which("ffmpeg") is None or shutil.which("ffprobe") is None:
+    if not have_ffmpeg():
         print("SKIP: ffmpeg is not installed")
         sys.exit(tool_test.SKIP)
     tool_test.main()

@@ -26,6 +26,37 @@ def run_tool(command, args, cwd, stdin=subprocess.DEVNULL):
     return result.returncode, result.stdout.decode(), result.stderr.decode()
 
 
+# Runs one command with a hook: right after the named function returns, the
+# given Python source runs in the command's folder, as a user (or another
+# program) touching the files at that moment would.
+HOOKED = """
+import os, sys
+from kestrova_tools import common
+import kestrova_tools.%(module)s as tool
+owner = common if hasattr(common, %(function)r) else tool
+original = getattr(owner, %(function)r)
+def hooked(*args, **kwargs):
+    result = original(*args, **kwargs)
+    exec(%(then)r, {"os": os})
+    return result
+setattr(owner, %(function)r, hooked)
+sys.exit(common.run(%(command)r, tool.main, sys.argv[1:]))
+"""
+
+
+def run_hooked(command, args, cwd, function, then):
+    """run_tool with `then` (Python source) run right after `function` (of
+    common, or else of the command's module) returns."""
+    module = command.replace("-", "_")
+    code = HOOKED % {"module": module, "function": function, "then": then, "command": command}
+    env = dict(os.environ)
+    env["PYTHONPATH"] = tools_dir()
+    result = subprocess.run([sys.executable, "-c", code] + list(args), cwd=cwd, env=env,
+                            stdin=subprocess.DEVNULL, stdout=subprocess.PIPE,
+                            stderr=subprocess.PIPE, timeout=240)
+    return result.returncode, result.stdout.decode(), result.stderr.decode()
+
+
 def tools_dir():
     here = os.path.dirname(os.path.abspath(__file__))
     return os.path.join(os.path.dirname(os.path.dirname(here)), "tools")

@@ -3,7 +3,8 @@ each run's first row and its steady rows 1 to 4; with two logs, compares the
 steady figures per window size; --plot draws the runs.
 
 A row is "row<TAB>WxH<TAB><TAB>fps<TAB>ms<TAB>ns/pixel"; a run is rows 0 to 4
-in order, and nothing else marks where one begins.
+in order, and nothing else marks where one begins. Needs no package beyond
+Python's own, except matplotlib for --plot.
 """
 import math
 import re
@@ -25,7 +26,11 @@ def parse_row(line):
         return None
     row, width, height = (int(match.group(i)) for i in (1, 2, 3))
     fps, ms, ns = (float(match.group(i)) for i in (4, 5, 6))
-    if not (ms > 0 and math.isfinite(ms) and math.isfinite(fps) and math.isfinite(ns)):
+    if not (math.isfinite(fps) and math.isfinite(ns) and math.isfinite(ms)):
+        return None
+    # The frame rate is what the report is about: a row whose rate, written or
+    # from its frame time, is 0 or beyond any float is no measurement.
+    if not (fps > 0 and ms > 0 and 0 < fps_of(ms) < math.inf):
         return None
     return row, width, height, fps, ms, ns
 
@@ -72,12 +77,18 @@ def steady(run):
     if not times:
         return None, None, 0
     spread = statistics.stdev(times) if len(times) > 1 else 0.0
-    return statistics.fmean(times), spread, len(times)
+    return exact_mean(times), spread, len(times)
+
+
+def exact_mean(values):
+    """The mean, summed exactly: a float sum of rows near the largest float
+    would overflow, and the mean of finite values is finite."""
+    return statistics.mean(values)
 
 
 def steady_ns(run):
     values = [run["rows"][i][5] for i in range(1, ROWS_PER_RUN) if i in run["rows"]]
-    return statistics.fmean(values) if values else None
+    return exact_mean(values) if values else None
 
 
 def missing_rows(run):
@@ -135,7 +146,7 @@ def by_size(runs):
         mean, _, count = steady(run)
         if count:
             sizes.setdefault(run["size"], []).append(mean)
-    return {size: (statistics.fmean(means), len(means)) for size, means in sizes.items()}
+    return {size: (exact_mean(means), len(means)) for size, means in sizes.items()}
 
 
 def comparison(runs_a, runs_b):
@@ -147,9 +158,11 @@ def comparison(runs_a, runs_b):
     lines = [("size", "A fps", "A runs", "B fps", "B runs", "B/A", "")]
     for size in common_sizes:
         (ms_a, count_a), (ms_b, count_b) = a[size], b[size]
-        ratio = fps_of(ms_b) / fps_of(ms_a)
+        ratio = ms_a / ms_b
+        # Rates far apart (1e-300 against 1e10 fps) have no ratio a float can hold.
+        shown = ("%.3f" % ratio, "%+.1f%%" % (100.0 * (ratio - 1.0))) if 0 < ratio < math.inf else ("-", "")
         lines.append((size_text(size), "%.2f" % fps_of(ms_a), str(count_a), "%.2f" % fps_of(ms_b),
-                      str(count_b), "%.3f" % ratio, "%+.1f%%" % (100.0 * (ratio - 1.0))))
+                      str(count_b)) + shown)
     return format_table(lines, left=(0,))
 
 
@@ -173,7 +186,7 @@ def load(path):
     return split_runs(rows)
 
 
-def plot(path, logs):
+def plot(path, logs, force):
     """fps against row number for every run (row 0 carries the start-up work),
     and the steady fps of each run with its spread."""
     import matplotlib
@@ -220,12 +233,12 @@ def plot(path, logs):
     per_run.set_title("Steady rate per run (bars: spread)")
     per_run.grid(True, axis="y", alpha=0.3)
     fig.suptitle("Kestrova frame-rate benchmark: " + (
-        "A %s against B %s" % (logs[0][0], logs[1][0]) if two else logs[0][0]))
+        "B %s against A %s" % (logs[1][0], logs[0][0]) if two else logs[0][0]))
     fig.tight_layout()
     temporary = common.temporary_beside(path, ".png")
     try:
         fig.savefig(temporary, format="png")
-        common.finish_output(temporary, path)
+        common.finish_output(temporary, path, force)
     finally:
         plt.close(fig)
         common.remove_quietly(temporary)
@@ -243,6 +256,7 @@ def main(argv=None):
         p.error("give one log, or two to compare")
     if args.plot:
         common.check_output(args.plot, args.force, logs)
+        common.require(("matplotlib",))
 
     loaded = [(path, load(path)) for path in logs]
     for index, (path, runs) in enumerate(loaded):
@@ -252,14 +266,14 @@ def main(argv=None):
             print("  " + line)
     if len(loaded) == 2:
         lines = comparison(loaded[0][1], loaded[1][1])
-        print("Steady figures, A against B:")
+        print("Steady figures, B against A:")
         if lines is None:
             print("  no window size has steady rows in both logs")
         else:
             for line in lines:
                 print("  " + line)
     if args.plot:
-        plot(args.plot, loaded)
+        plot(args.plot, loaded, args.force)
         print("Wrote %s" % args.plot)
     return 0
 

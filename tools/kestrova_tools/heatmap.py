@@ -11,10 +11,11 @@ whose header announces more rows than it holds.
 import os
 import sys
 
-import numpy as np
-from PIL import Image
-
 from . import common
+
+common.require_or_exit("heatmap", ("numpy", "PIL", "matplotlib"))
+import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
 
 STEP = 4           # window pixels between region origins
 REGION = 64        # side of the region each byte was measured over
@@ -107,20 +108,22 @@ def parse_size(text):
     return int(parts[0]), int(parts[1])
 
 
-def costliest(costs, top, width, height):
-    """The top regions as (ns, x0, x1, y0, y1): their part of the window in
-    pixels, origin at the top-left as in the picture."""
-    done, columns = costs.shape
-    flat = costs.ravel()
-    # Costliest first; among equals, the one nearer the window's bottom-left.
-    order = sorted(range(flat.size), key=lambda i: (-flat[i], i))[:top]
+def costliest(greys, top, width, height):
+    """The top regions as (ns, grey, x0, x1, y0, y1): their part of the window
+    in pixels, origin at the top-left as in the picture."""
+    done, columns = greys.shape
+    flat = greys.ravel().tolist()
+    # Ranked by grey, the measured value itself: a cost computed from it could
+    # round apart from an equal one. Among equals, the one nearer the window's
+    # bottom-left.
+    order = sorted(range(len(flat)), key=lambda i: (-flat[i], i))[:top]
     regions = []
     for i in order:
         row, column = divmod(i, columns)
         x0, y0 = column * STEP, row * STEP
         x1 = min(x0 + REGION, width) - 1
         y_top = min(y0 + REGION, height) - 1
-        regions.append((float(flat[i]), x0, x1, height - 1 - y_top, height - 1 - y0))
+        regions.append((float(ns_from_grey(flat[i])), flat[i], x0, x1, height - 1 - y_top, height - 1 - y0))
     return regions
 
 
@@ -181,7 +184,7 @@ def default_zoom(width, height):
     return max(1, -(-MIN_PICTURE_PX // height))
 
 
-def draw(path, rgb, zoom, cmap, norm, title, cut):
+def draw(path, rgb, zoom, cmap, norm, title, cut, force):
     import matplotlib
     matplotlib.use("Agg")
     import matplotlib.pyplot as plt
@@ -217,7 +220,7 @@ def draw(path, rgb, zoom, cmap, norm, title, cut):
     temporary = common.temporary_beside(path, ".png")
     try:
         fig.savefig(temporary, dpi=dpi, format="png")
-        common.finish_output(temporary, path)
+        common.finish_output(temporary, path, force)
     finally:
         plt.close(fig)
         common.remove_quietly(temporary)
@@ -293,19 +296,21 @@ def main(argv=None):
     title = "%s: %s\nwindow %dx%d, %dx%d regions%s" % (
         os.path.basename(args.map), kind_of(args.map), width, height, columns, rows,
         ", %d of %d rows done" % (done, rows) if cut else "")
-    figure_w, figure_h = draw(output, rgb, zoom, cmap, norm, title, cut)
+    figure_w, figure_h = draw(output, rgb, zoom, cmap, norm, title, cut, args.force)
 
     print("%s: %dx%d regions from a %dx%d window, %s" % (args.map, columns, rows, width, height,
                                                          kind_of(args.map)))
     if cut:
         print("%d of %d rows done" % (done, rows))
-    print("Median: %s over %d regions" % (cost_text(float(np.median(costs))), costs.size))
+    # The median is at the top grey only when both middle greys are (whole numbers: exact).
+    print("Median: %s over %d regions" % (cost_text(float(np.median(costs)), np.median(greys)),
+                                          costs.size))
     if args.top:
         print("Costliest regions (window pixels, origin top-left; a region reaches %d pixels "
               "right of and up from its corner, within the window):" % REGION)
-        for rank, (ns, x0, x1, y0, y1) in enumerate(costliest(costs, args.top, width, height), 1):
+        for rank, (ns, grey, x0, x1, y0, y1) in enumerate(costliest(greys, args.top, width, height), 1):
             print("  %d. at x %d, y %d: %s (region x %d..%d, y %d..%d)"
-                  % (rank, x0, y1, cost_text(ns), x0, x1, y0, y1))
+                  % (rank, x0, y1, cost_text(ns, grey), x0, x1, y0, y1))
     print("Wrote %s (%dx%d, the window at %dx)" % (output, figure_w, figure_h, zoom))
     return 0
 
@@ -317,9 +322,10 @@ def figure(ns):
     return text if "e" not in text else "%.0f" % ns
 
 
-def cost_text(ns):
-    # The top grey is also every cost beyond it.
-    return figure(ns) + (" ns/pixel or more" if ns >= float(ns_from_grey(255)) else " ns/pixel")
+def cost_text(ns, grey):
+    # The top grey is also every cost beyond it. Decided on the grey: the cost
+    # is 10 ** x, which numpy's vector and scalar paths round apart.
+    return figure(ns) + (" ns/pixel or more" if grey >= 255 else " ns/pixel")
 
 
 if __name__ == "__main__":

@@ -3,9 +3,13 @@ into an H.264 MP4 at 24 frames per second, the right way up, through ffmpeg.
 
 Frames are stored bottom row first and may have odd sides; H.264 with 4:2:0
 colour needs even ones, so an odd side gets one more row or column, a copy
-of its edge. Every frame is checked before anything is written; the frames
-are only read.
+of its edge. Every frame is checked before anything is written, and each is
+read once for the video and checked again as it goes in, so a frame changed
+meanwhile cannot slip through. A recording whose frames' times go backwards
+ends there: the frames after are an earlier recording's. The frames are only
+read.
 """
+import io
 import os
 import re
 import shutil
@@ -13,10 +17,11 @@ import subprocess
 import sys
 import tempfile
 
-import numpy as np
-from PIL import Image
-
 from . import common
+
+common.require_or_exit("video", ("numpy", "PIL"))
+import numpy as np  # noqa: E402
+from PIL import Image  # noqa: E402
 
 FRAME_NAME = re.compile(r"^image(\d{5,})\.ppm$")
 FPS = 24
@@ -37,6 +42,33 @@ def find_frames(folder):
         raise common.tool_error("no image%%05d.ppm frames in '%s'" % folder)
     frames.sort()
     return frames
+
+
+def newest_recording(frames):
+    """(frames, stale): the frames up to the first whose file is older than the
+    one before it, and those from there on. Every run numbers its frames from
+    0, so a shorter recording over a longer one leaves the older one's tail
+    after its own frames; the times are compared in whole nanoseconds."""
+    before = None
+    for index, (_, path) in enumerate(frames):
+        try:
+            written = os.stat(path).st_mtime_ns
+        except OSError as error:
+            raise common.tool_error("cannot read '%s': %s" % (path, error.strerror or error))
+        if before is not None and written < before:
+            return frames[:index], frames[index:]
+        before = written
+    return frames, []
+
+
+def stale_note(kept, stale):
+    first, last = os.path.basename(stale[0][1]), os.path.basename(stale[-1][1])
+    named = first if len(stale) == 1 else "%s to %s" % (first, last)
+    return ("%s %s older than %s before %s, from an earlier recording: left out, "
+            "the video ends at %s" % (named, "is" if len(stale) == 1 else "are",
+                                      os.path.basename(kept[-1][1]),
+                                      "it" if len(stale) == 1 else "them",
+                                      os.path.basename(kept[-1][1])))
 
 
 def check_sequence(frames):
@@ -104,13 +136,30 @@ def video_frame(pixels):
     return np.ascontiguousarray(np.pad(top_first, pad, mode="edge"))
 
 
-def read_pixels(path):
+def read_pixels(path, size):
+    """The frame's pixels, read once, from the very bytes that go into the
+    video; refuses a frame that is no longer of the recording's size."""
     try:
-        with Image.open(path) as image:
+        with open(path, "rb") as f:
+            # A frame of the recording's size and a header; a larger file
+            # put in its place is refused below, not read whole.
+            data = f.read(size[0] * size[1] * 3 + 4096)
+    except OSError as error:
+        raise common.tool_error("cannot read '%s': %s" % (path, error.strerror or error))
+    try:
+        with Image.open(io.BytesIO(data)) as image:
+            if image.format != "PPM" or image.mode != "RGB":
+                raise ValueError("not a colour frame")
             image.load()
-            return np.asarray(image, dtype=np.uint8)
+            pixels = np.asarray(image, dtype=np.uint8)
     except Exception:
-        raise common.tool_error("'%s' does not read as a captured frame" % path)
+        raise common.tool_error("'%s' changed while the video was made: it no longer reads "
+                                "as a captured frame" % path)
+    if pixels.shape != (size[1], size[0], 3):
+        raise common.tool_error("'%s' changed while the video was made: it is now %dx%d, "
+                                "the recording %dx%d" % (path, pixels.shape[1], pixels.shape[0],
+                                                         size[0], size[1]))
+    return pixels
 
 
 class progress_bar:
@@ -132,7 +181,7 @@ class progress_bar:
         self.stream.flush()
 
 
-def encode(frames, size, output, crf):
+def encode(frames, size, output, crf, force):
     ffmpeg = shutil.which("ffmpeg")
     if ffmpeg is None:
         raise common.tool_error("ffmpeg is not installed (Debian package ffmpeg; "
@@ -152,7 +201,7 @@ def encode(frames, size, output, crf):
     try:
         try:
             for done, (_, path) in enumerate(frames, 1):
-                process.stdin.write(video_frame(read_pixels(path)).tobytes())
+                process.stdin.write(video_frame(read_pixels(path, size)).tobytes())
                 bar.update(done)
             process.stdin.close()
         except BrokenPipeError:
@@ -163,7 +212,7 @@ def encode(frames, size, output, crf):
         if status != 0:
             last = message.splitlines()[-1] if message else "exit status %d" % status
             raise common.tool_error("ffmpeg failed: %s" % last)
-        common.finish_output(temporary, output)
+        common.finish_output(temporary, output, force)
         ok = True
     finally:
         if not ok:
@@ -192,9 +241,12 @@ def main(argv=None):
 
     frames = find_frames(args.folder)
     common.check_output(output, args.force, [path for _, path in frames])
+    frames, stale = newest_recording(frames)
     check_sequence(frames)
     size = check_sizes(frames)
-    encode(frames, size, output, args.crf)
+    if stale:
+        sys.stderr.write("video: %s\n" % stale_note(frames, stale))
+    encode(frames, size, output, args.crf, args.force)
     width, height = even_size(*size)
     padded = "" if (width, height) == size else " (frames %dx%d, padded to even sides)" % size
     print("Wrote %s: %d frames %s to %s, %dx%d%s, %.2f s at %d fps" % (
