@@ -51,10 +51,11 @@ def missing_packages(names):
 
 def packages_note(missing):
     """One line naming missing packages and where they are found."""
+    one = len(missing) == 1
     return ("this python3 (%s) lacks the Python package%s %s; Debian's /usr/bin/python3 has "
-            "them (%s, installed by scripts/install-deps.sh): run /usr/bin/python3 -m kestrova_tools"
-            % (sys.executable or "python3", "" if len(missing) == 1 else "s",
-               " and ".join(missing), " ".join(DEBIAN_PACKAGES.get(m, m) for m in missing)))
+            "%s (%s, installed by scripts/install-deps.sh): run the command with /usr/bin/python3"
+            % (sys.executable or "python3", "" if one else "s", " and ".join(missing),
+               "it" if one else "them", " ".join(DEBIAN_PACKAGES.get(m, m) for m in missing)))
 
 
 def require(names):
