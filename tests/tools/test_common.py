@@ -63,6 +63,13 @@ class output_files(tool_test.case):
                     with open(os.path.join(folder, output), "rb") as f:
                         self.assertNotEqual(f.read(), INTRUDER)
                     self.assertEqual(tool_test.files(folder), sorted(before + [output]))
+                    # Not even --force puts a file in place of a folder.
+                    os.remove(os.path.join(folder, output))
+                    result = tool_test.run_hooked(command, args + ["--force"], folder, "temporary_beside",
+                                                  "os.mkdir(%r)" % output)
+                    self.assert_one_line_error(result, "cannot write", output)
+                    self.assertEqual(tool_test.files(folder), sorted(before + [output]))
+                    self.assertTrue(os.path.isdir(os.path.join(folder, output)))
                 finally:
                     shutil.rmtree(folder)
 

@@ -108,7 +108,10 @@ def finish_output(temporary, path, force):
     fails where the name exists, where a rename would replace it."""
     os.chmod(temporary, 0o644 & ~current_umask())
     if force:
-        os.replace(temporary, path)
+        try:
+            os.replace(temporary, path)
+        except OSError as error:  # a folder put there meanwhile, say
+            raise tool_error("cannot write '%s': %s" % (path, error.strerror or error))
         return
     try:
         os.link(temporary, path)
