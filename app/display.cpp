@@ -14,6 +14,7 @@
 #include "planet_textures.h"
 #include "shader.h"
 #include "texture.h"
+#include "window_events.h"
 
 GLhandleARB planet_program = 0;
 bool textures_pending = true;
@@ -74,6 +75,9 @@ void display() {
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     gluPerspective(70.0, double(width) / height, 0.1, 1000.0);
+
+    // Keys let go while another window had the keyboard never come back up.
+    check_keyboard_focus(window_keyboard_focus);
 
     float radius = length(camera);
     start_radius = radius;

@@ -13,6 +13,7 @@
 #include "camera.h"
 #include "display.h"
 #include "input.h"
+#include "pixel_bench.h"
 #include "standard_streams.h"
 #include "window_events.h"
 
@@ -41,6 +42,7 @@ int main(int argc, char** argv) {
     glutDisplayFunc(display);
     register_input_callbacks();
     register_window_callbacks();
+    pixelbench_stop_requested = pixel_benchmark_window_closed;
 
     // 70 km over the Gulf of Alaska at night, looking west-north-west; the
     // first camera update levels and orthonormalizes this frame.

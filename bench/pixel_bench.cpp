@@ -16,6 +16,7 @@
 #include "call_timing.h"
 
 int pixelbench_entries = 0;
+bool (*pixelbench_stop_requested)() = nullptr;
 
 namespace {
 
@@ -106,12 +107,20 @@ bool map_pixel_costs(void (*fn)(), int width, int height, int region_size, int s
     // Regions at the right and top edges are cut by the window, but their
     // time is still spread over the whole region.
     double pixels = double(region_size) * region_size;
+    bool stopped = false;
     for (int y = 0; ok && y < height; y += step) {
         for (int x = 0; ok && x < width; x += step) {
             float t = timer(fn, x, y, region_size, region_size);
             ok = write_byte(maps[0], cost_to_grey(float((t - base) / pixels))) &&
                  write_byte(maps[1], cost_to_grey(float(t / pixels)));
+            // Each region takes half a second or more, a row minutes: asked
+            // here, a close is seen within a region's time.
+            if (pixelbench_stop_requested && pixelbench_stop_requested()) {
+                stopped = true;
+                break;
+            }
         }
+        if (stopped) break;
         // A full disk shows here at the latest: the run ends rather than
         // timing on, for hours, into maps that are lost.
         ok = ok && flush_map(maps[0]) && flush_map(maps[1]);
@@ -126,7 +135,7 @@ bool map_pixel_costs(void (*fn)(), int width, int height, int region_size, int s
                         std::strerror(maps[i].error));
             return false;
         }
-    return ok;
+    return ok && !stopped;
 }
 
 void run_pixel_benchmark(void (*fn)(), int region_size, int step) {

@@ -1,11 +1,17 @@
 // The pixel benchmark: times the display callback region by region under a
 // scissor box and writes the cost map as two greyscale images, then exits
-// (status 1 if neither map, or not all of one, could be written).
+// (status 1 if neither map, or not all of one, could be written, or if the
+// window was closed).
 #pragma once
 
 // Entries into run_pixel_benchmark so far (saturating); only the entry that
 // finds 0 runs the benchmark, the nested ones from the timed frames return.
 extern int pixelbench_entries;
+
+// Asked after every region (null: never): true ends the run at once, as if
+// the maps could not be written, and it has said why. The window's close
+// button is seen through it, since the main loop does not run meanwhile.
+extern bool (*pixelbench_stop_requested)();
 
 void run_pixel_benchmark(void (*fn)(), int region_size, int step);
 
@@ -23,7 +29,8 @@ typedef float (*region_timer)(void (*fn)(), int x, int y, int width, int height)
 // The benchmark proper, without GL: times the empty box for the base, prints
 // it, then times every region of a width x height window with timer and
 // writes the grey maps above the base (adjusted_file) and whole (raw_file),
-// bottom row of regions first, flushing both after every row. A file that
+// bottom row of regions first, flushing both after every row; it stops after
+// any region where pixelbench_stop_requested says so. A file that
 // cannot be opened is named in one line and the run goes on with the other;
 // if neither can be opened, or a write fails later (a full disk), one line
 // says so and it returns false at once. True when every map was written.

@@ -1,6 +1,8 @@
 // HID device access on hidapi: its hidraw backend on Linux, its Windows HID
 // backend on Windows. Devices are listed through hid_enumerate (one path per
 // device, sorted), opened with hid_open_path and read with blocking hid_read.
+// On Windows a device is first opened for reading with no sharing: one that
+// another program holds does not open.
 #include "hid_access.h"
 #include "hid_descriptor.h"
 
@@ -65,13 +67,15 @@ std::string hid_access_path(int index)
 // numbered reports deliver their ID. The parsed descriptor Windows keeps says
 // which kind it is: every input item of a device without numbered reports has
 // report ID 0. If it cannot be read, reports are passed on as they come.
-// False for a device this user cannot read: hidapi would open the keyboards
-// and mice Windows keeps to itself without read access, and every read of
-// those fails, so they count as devices that do not open.
+// False for a device that cannot be opened for reading with no sharing: one
+// that another program is reading (any handle with read access to it), and
+// the keyboards and mice Windows keeps to itself, which hidapi would open
+// without read access and every read of which fails. A joystick is read as
+// this program's own; hidapi opens it for the reads once this handle is
+// closed.
 static bool readable_device(const char* path, bool& numbered)
 {
-    HANDLE handle = CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                OPEN_EXISTING, 0, nullptr);
+    HANDLE handle = CreateFileA(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     if (handle == INVALID_HANDLE_VALUE) return false;
     numbered = true;
     PHIDP_PREPARSED_DATA data = nullptr;

@@ -8,7 +8,7 @@ packages=(
   # build
   build-essential cmake pkg-config python3
   # viewer
-  freeglut3-dev libglew-dev libglu1-mesa-dev libsoil-dev libhidapi-dev
+  freeglut3-dev libx11-dev libglew-dev libglu1-mesa-dev libsoil-dev libhidapi-dev
   # texture generator
   libjpeg62-turbo-dev
   # data: the city-lights and day images; the Bright Star Catalogue (in xplanet)

@@ -3,10 +3,16 @@
   interactive run normally, status 0, but a frame-rate benchmark that has not
   written its last row ends with one line and status 1, showing no log and
   saving no frame (it used to end with status 0);
+- the pixel benchmark, which keeps the main loop from running for hours,
+  sees the close after the region it is timing and ends the same way (the
+  close used to go unseen until the last region);
 - a resize past what the renderer takes (it crashed at 32766 x 32766) is
   brought back within the limit with the start-up line, and drawing goes on;
-- a key held while the pointer leaves the window is dropped: its release,
-  outside the window, is never reported, and the camera used to fly on."""
+- where the keyboard follows the pointer (no window manager, X's
+  PointerRoot focus), a key held while the pointer leaves the window is
+  dropped: its release, outside the window, is never reported, and the
+  camera used to fly on. Windows never hands the keyboard to the window
+  under the pointer; test_keyboard_focus covers the keyboard staying."""
 import os
 import re
 import subprocess
@@ -84,6 +90,24 @@ with e2e.xserver() as server:
     e2e.check(rows(folder) < 5, "closed benchmark: it wrote all five rows first")
     e2e.check(not any(n.startswith("image") for n in os.listdir(folder)), "closed benchmark: a frame was saved")
 
+    # Close during the pixel benchmark: 16 x 12 regions of half a second or
+    # more each, so the run is far from its end.
+    no_window_left(server)
+    folder = e2e.scratch(args)
+    app = e2e.viewer(server, folder, ["-pixelbench", "64x48"])
+    try:
+        window = app.window()
+        e2e.check(app.wait_for("Base time per display call", 120), "pixelbench: no base line:\n" + app.console())
+        send_close(server, window)
+        status = app.wait(30)
+    finally:
+        app.stop()
+    console = app.console()
+    e2e.check(status == 1, "closed pixel benchmark: status %r:\n%s" % (status, console))
+    e2e.check(console.count("Window closed before the benchmark finished: benchmark stopped.") == 1,
+              "closed pixel benchmark: console was:\n" + console)
+    e2e.check("Done pixelbenching row y=44" not in console, "closed pixel benchmark: it ran to its end")
+
     # Close in an interactive run: a normal end.
     no_window_left(server)
     folder = e2e.scratch(args)
@@ -120,26 +144,29 @@ with e2e.xserver() as server:
         finally:
             app.stop()
 
-    # A key held while the pointer leaves: the camera stops.
-    no_window_left(server)
-    folder = e2e.scratch(args)
-    app = e2e.viewer(server, folder, ["64x48"])
-    try:
-        window = app.window()
-        e2e.check(app.wait_for("Caprel: ", 120), "pointer: no report:\n" + app.console())
-        x, y, width, height = app.geometry()
-        app.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
-        app.xdotool("keydown", "w")
-        count = len(positions(app))
-        e2e.check(wait_until(lambda: len(positions(app)) >= count + 2, 30), "pointer: no reports")
-        moving = positions(app)[-2:]
-        e2e.check(moving[0] != moving[1], "pointer: w does not move the camera: %r" % (moving,))
-        app.xdotool("mousemove", str(x + width + 100), str(y + height + 100))
-        app.xdotool("keyup", "w")  # goes to the window under the pointer: not the viewer's
-        count = len(positions(app))
-        e2e.check(wait_until(lambda: len(positions(app)) >= count + 3, 30), "pointer: no reports after")
-        after = positions(app)[-2:]
-        e2e.check(after[0] == after[1], "pointer: the camera flies on: %r" % (after,))
-    finally:
-        app.stop()
+    # A key held while the pointer leaves, where the keyboard follows the
+    # pointer: the camera stops. Windows never hands the keyboard to the
+    # window under the pointer, so this case is Linux's alone.
+    if not e2e.WINE:
+        no_window_left(server)
+        folder = e2e.scratch(args)
+        app = e2e.viewer(server, folder, ["64x48"])
+        try:
+            window = app.window()
+            e2e.check(app.wait_for("Caprel: ", 120), "pointer: no report:\n" + app.console())
+            x, y, width, height = app.geometry()
+            app.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
+            app.xdotool("keydown", "w")
+            count = len(positions(app))
+            e2e.check(wait_until(lambda: len(positions(app)) >= count + 2, 30), "pointer: no reports")
+            moving = positions(app)[-2:]
+            e2e.check(moving[0] != moving[1], "pointer: w does not move the camera: %r" % (moving,))
+            app.xdotool("mousemove", str(x + width + 100), str(y + height + 100))
+            app.xdotool("keyup", "w")  # goes to the window under the pointer: not the viewer's
+            count = len(positions(app))
+            e2e.check(wait_until(lambda: len(positions(app)) >= count + 3, 30), "pointer: no reports after")
+            after = positions(app)[-2:]
+            e2e.check(after[0] == after[1], "pointer: the camera flies on: %r" % (after,))
+        finally:
+            app.stop()
 print("ok")

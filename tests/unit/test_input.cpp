@@ -22,31 +22,43 @@ protected:
         mouse_last_x = 0;
         mouse_last_y = 0;
         reset_time_step = false;
+        pointer_in_window = true;
         camera_orient = orient();
     }
 };
 
+// Where the keyboard goes in the scripts below; check_keyboard_focus asks it.
+keyboard_focus script_focus = focus_on_window;
+int focus_queries = 0;
+keyboard_focus scripted_focus() {
+    ++focus_queries;
+    return script_focus;
+}
+
 // A script of events: "+w" presses w, "-w" releases it, "!" clears the
-// time-step reset as the next camera update would.
+// time-step reset as the next camera update would. '<' and '>': the pointer
+// leaves and enters the window; '#': the window is hidden. 'F' (the
+// keyboard on the window), 'P' (it follows the pointer), 'E' (it went to
+// another window): where the keyboard goes from then on. '.': a frame,
+// which checks that.
 void play(const std::string& script) {
+    script_focus = focus_on_window;
     for (size_t i = 0; i < script.size();) {
-        if (script[i] == '!') {
-            reset_time_step = false;
-            i += 1;
-            continue;
-        }
-        // The pointer leaves or enters the window; the window is hidden.
-        if (script[i] == '<' || script[i] == '>' || script[i] == '#') {
-            if (script[i] == '#')
-                on_window_status(GLUT_HIDDEN);
-            else
-                on_pointer_entry(script[i] == '<' ? GLUT_LEFT : GLUT_ENTERED);
+        char c = script[i];
+        if (std::strchr("!<>#FPE.", c)) {
+            if (c == '!') reset_time_step = false;
+            if (c == '<' || c == '>') on_pointer_entry(c == '<' ? GLUT_LEFT : GLUT_ENTERED);
+            if (c == '#') on_window_status(GLUT_HIDDEN);
+            if (c == 'F') script_focus = focus_on_window;
+            if (c == 'P') script_focus = focus_follows_pointer;
+            if (c == 'E') script_focus = focus_elsewhere;
+            if (c == '.') check_keyboard_focus(scripted_focus);
             i += 1;
             continue;
         }
         unsigned char key = (unsigned char)script[i + 1];
         if (script[i] == '+') record_key_down(key);
-        if (script[i] == '-') on_key_up(key, 0, 0);
+        if (script[i] == '-') record_key_up(key);
         i += 2;
     }
 }
@@ -67,14 +79,28 @@ TEST_F(input, keys_are_held_and_counted) {
         {"-w-w+d", 1, true, "d"},
         {"+w+W-W", 1, true, "w"},       // with and without Shift are different keys
         {"+\x1b", 1, true, "\x1b"},
-        // Whatever is held when the pointer leaves is released: its key-up
-        // would go to another window. Entering again holds nothing.
-        {"+w+q<", 0, true, ""},
-        {"+w<-w", 0, true, ""},
-        {"+w<>", 0, true, ""},
-        {"+w>", 1, true, "w"},
-        {"+w<!+a", 1, true, "a"},       // the next key starts from a reset time step
-        {"+w#", 0, true, ""},
+        {"+w!+w-w", 0, false, ""},      // a second key-down of a held key (its key-up lost)
+        // With the keyboard on the window the pointer may leave and come
+        // back: what is held stays held, and the count stays right.
+        {"+w<.", 1, true, "w"},
+        {"+w<.>.!+a-w.", 1, false, "a"},
+        {"+w<.-w", 0, true, ""},
+        // Where the keyboard follows the pointer, leaving takes the keyboard
+        // away: the next frame releases what is held. Entering again holds
+        // nothing, and the next key starts from a reset time step.
+        {"P+w+q<.", 0, true, ""},
+        {"P+w<>.", 1, true, "w"},       // back before any frame: nothing was missed
+        {"P+w<.>.", 0, true, ""},
+        {"P+w<.!+a", 1, true, "a"},
+        {"P+w.", 1, true, "w"},
+        // The keyboard taken by another window: released at the next frame,
+        // and a key-up for a key dropped then is not counted against a key
+        // held since.
+        {"+w+aE.", 0, true, ""},
+        {"+wE.F!+a-w.", 1, true, "a"},
+        {"+w<E.>F.", 0, true, ""},
+        {"+wE", 1, true, "w"},          // nothing is dropped before the frame looks
+        {"+w#", 0, true, ""},           // hidden: released at once, whoever has the keyboard
     };
     for (const auto& c : cases) {
         SetUp();
@@ -104,19 +130,38 @@ TEST_F(input, any_button_counts_and_the_count_never_goes_below_zero) {
     EXPECT_FALSE(reset_time_step);
 }
 
-// The scene follows the pointer: right turns the view left, down turns it up;
-// 200 pixels give 45 degrees. The view direction is -z.
-TEST_F(input, buttons_held_when_the_pointer_leaves_are_released) {
+// A drag goes on outside the window while the keyboard stays; buttons are
+// released with the keys when it goes.
+TEST_F(input, buttons_are_released_with_the_keyboard_not_with_the_pointer) {
     record_mouse_button(GLUT_DOWN, 1, 1);
     record_mouse_button(GLUT_DOWN, 1, 1);
     on_window_status(GLUT_FULLY_RETAINED);
-    EXPECT_EQ(held_button_count, 2);
     on_pointer_entry(GLUT_LEFT);
+    script_focus = focus_on_window;
+    check_keyboard_focus(scripted_focus);
+    EXPECT_EQ(held_button_count, 2);
+    script_focus = focus_follows_pointer;
+    check_keyboard_focus(scripted_focus);
     EXPECT_EQ(held_button_count, 0);
     record_mouse_button(GLUT_UP, 1, 1);  // the release seen later
     EXPECT_EQ(held_button_count, 0);
 }
 
+// The window system is asked only while something is held.
+TEST_F(input, the_focus_is_asked_only_while_input_is_held) {
+    focus_queries = 0;
+    script_focus = focus_elsewhere;
+    check_keyboard_focus(scripted_focus);
+    EXPECT_EQ(focus_queries, 0);
+    record_key_down('w');
+    check_keyboard_focus(scripted_focus);
+    check_keyboard_focus(scripted_focus);
+    EXPECT_EQ(focus_queries, 1);
+    EXPECT_FALSE(key_down['w']);
+}
+
+// The scene follows the pointer: right turns the view left, down turns it up;
+// 200 pixels give 45 degrees. The view direction is -z.
 TEST_F(input, drag_turns_the_camera_frame_at_once) {
     struct {
         int x, y;

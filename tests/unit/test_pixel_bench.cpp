@@ -123,6 +123,33 @@ TEST(map_pixel_costs, writes_the_bottom_row_first_with_partial_steps_counted) {
     EXPECT_NE(console.find("Done pixelbenching row y=0\nDone pixelbenching row y=4\n"), std::string::npos);
 }
 
+// The window closed while regions are timed: the question after every
+// region stops the run after the one it follows; what was timed stays in
+// the maps, and the run reports failure (the exit status 1).
+int stop_questions = 0;
+bool stop_at_fourth_region() { return ++stop_questions == 4; }
+
+TEST(map_pixel_costs, stops_after_the_region_where_a_stop_is_asked_for) {
+    layout_adjusted = scratch_path("stopped_adjusted.ppm");
+    layout_raw = scratch_path("stopped_raw.ppm");
+    boxes.clear();
+    stop_questions = 0;
+    pixelbench_stop_requested = stop_at_fourth_region;
+    ::testing::internal::CaptureStdout();
+    bool result = map_pixel_costs(nullptr, 10, 6, 64, 4, encoding_timer, layout_adjusted.c_str(),
+                                  layout_raw.c_str());
+    std::string console = ::testing::internal::GetCapturedStdout();
+    pixelbench_stop_requested = nullptr;
+
+    EXPECT_FALSE(result);
+    EXPECT_EQ(stop_questions, 4);
+    EXPECT_EQ(boxes.size(), 5u);  // the base and four regions
+    EXPECT_EQ(console, "Base time per display call is 0.000 ms\nDone pixelbenching row y=0\n");
+    const std::string header = "P5\n3 2\n255\n";
+    EXPECT_EQ(read_file(layout_raw), header + "\x78\x7d\x82\x8c");
+    EXPECT_EQ(read_file(layout_adjusted), header + "\x78\x7d\x82\x8c");
+}
+
 // A map that cannot be opened is named and the run goes on with the other;
 // with neither, nothing is timed; a write that fails (here at the first
 // flush) ends the run after that row. Each case: one line about it.
