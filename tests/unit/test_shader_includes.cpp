@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
@@ -199,6 +201,82 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
     // The next read starts from a clean count.
     write("small.txt", "small\n");
     EXPECT_EQ(read("small.txt", &console), "small\n");
+}
+
+// Includes that add little or nothing still cost an open and a console line
+// each, and error texts are text like any other: both count towards the cap.
+TEST_F(scratch_folder, every_include_and_every_error_text_counts) {
+    const std::string too_large = "Shader text too large at file top.txt: more than " +
+                                  std::to_string(max_shader_text_bytes) + " bytes with its includes";
+    struct multiplying {
+        const char* what;
+        int levels;         // files that include the next one `fan` times
+        int fan;
+        std::string leaf;   // what the last level includes `fan` times
+    };
+    // The first made 262144 opens and printed as many lines, then gave an
+    // empty text (five levels made 10^9 opens: an hour); the second gave 67
+    // MB of "Cannot open file" texts that nothing counted.
+    const multiplying cases[] = {
+        {"empty files", 2, 64, "empty.txt"},
+        {"missing files with long names", 3, 16, std::string(1000, 'n') + ".txt"},
+    };
+    write("empty.txt", "");
+    for (const multiplying& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i <= c.levels; ++i) {
+            std::string name = i == 0 ? "top.txt" : "m" + std::to_string(i) + ".txt";
+            std::string next = i < c.levels ? "m" + std::to_string(i + 1) + ".txt" : c.leaf;
+            std::string body;
+            for (int k = 0; k < c.fan; ++k) body += "#include \"" + next + "\"\n";
+            write(name, body);
+        }
+        std::string console;
+        std::string text = read("top.txt", &console);
+        EXPECT_TRUE(text == too_large) << text.size() << " bytes: " << text.substr(0, 100);
+        // The expansion stopped once its charges reached the cap: the console
+        // shows no more than the cap's worth of include lines.
+        EXPECT_LT(console.size(), max_shader_text_bytes / 2);
+        EXPECT_LT(console.size() / (c.leaf.size() + 18), max_shader_text_bytes / include_line_charge + 1);
+    }
+    // Well below the cap the same includes expand as before.
+    write("top.txt", "a\n#include \"empty.txt\"\n#include \"gone.txt\"\nb\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console), "a\nCannot open file gone.txtb\n");
+}
+
+// What the files still being read hold counts: a chain of sparse files, each
+// an include line and then a hole of 60 MB, held every level's file at once
+// (1.2 GB for this chain of 20, 12 GB for 200) before any of it was counted.
+TEST_F(scratch_folder, what_the_open_files_hold_counts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "measures the peak memory of a child process, which needs fork";
+#else
+    const int files = 20;
+    const long hole = 60L << 20;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "s" + std::to_string(i) + ".txt";
+        write(name, "#include \"s" + std::to_string(i + 1) + ".txt\"\n");
+        ASSERT_EQ(truncate(name.c_str(), hole), 0);
+    }
+    write("s" + std::to_string(files) + ".txt", "end\n");
+    std::fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+        std::string text = read_shader_file("s0.txt");
+        _exit(text.rfind("Shader text too large at file s0.txt", 0) == 0 ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "not the too-large text";
+    struct rusage usage;
+    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    // The cap plus what one level reads: well under two of the 60 MB files.
+    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "peak resident kB of the reading child";
+#endif
 }
 
 }  // namespace
