@@ -274,6 +274,7 @@ TEST_F(scratch_folder, what_the_open_files_hold_counts) {
     EXPECT_EQ(WEXITSTATUS(status), 0) << "not the too-large text";
     struct rusage usage;
     ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
+    RecordProperty("peak_resident_kb", std::to_string(usage.ru_maxrss));
     // The cap plus what one level reads: well under two of the 60 MB files.
     EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "peak resident kB of the reading child";
 #endif
