@@ -3,12 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifndef _WIN32
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -245,9 +246,25 @@ TEST_F(scratch_folder, every_include_and_every_error_text_counts) {
     EXPECT_EQ(read("top.txt", &console), "a\nCannot open file gone.txtb\n");
 }
 
+#ifndef _WIN32
+// A "VmRSS:"-style field of /proc/self/status in kB, or -1.
+long status_kb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0) kb = std::atol(line + length);
+    std::fclose(f);
+    return kb;
+}
+#endif
+
 // What the files still being read hold counts: a chain of sparse files, each
 // an include line and then a hole of 60 MB, held every level's file at once
-// (1.2 GB for this chain of 20, 12 GB for 200) before any of it was counted.
+// (1.5 GB resident for this chain of 20, 12 GB for 200) before any of it was
+// counted.
 TEST_F(scratch_folder, what_the_open_files_hold_counts) {
 #ifdef _WIN32
     GTEST_SKIP() << "measures the peak memory of a child process, which needs fork";
@@ -264,19 +281,25 @@ TEST_F(scratch_folder, what_the_open_files_hold_counts) {
     pid_t child = fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+        // The child's own growth: its resident peak is reset first, since it
+        // starts with whatever the test process already held.
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) _exit(5);
+        long start_kb = status_kb("VmRSS:");
         if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
         std::string text = read_shader_file("s0.txt");
-        _exit(text.rfind("Shader text too large at file s0.txt", 0) == 0 ? 0 : 2);
+        if (text.rfind("Shader text too large at file s0.txt", 0) != 0) _exit(2);
+        long grown_kb = status_kb("VmHWM:") - start_kb;
+        // The cap plus what one level reads: well under two of the 60 MB files.
+        _exit(start_kb > 0 && grown_kb < 100L * 1024 ? 0 : 4);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
     ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0) << "not the too-large text";
-    struct rusage usage;
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    RecordProperty("peak_resident_kb", std::to_string(usage.ru_maxrss));
-    // The cap plus what one level reads: well under two of the 60 MB files.
-    EXPECT_LT(usage.ru_maxrss, 200L * 1024) << "peak resident kB of the reading child";
+    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "no /proc/self/clear_refs to reset the resident peak";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "not the too-large text";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the reading grew the resident set by 100 MB or more";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
 #endif
 }
 
