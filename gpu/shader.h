@@ -31,5 +31,7 @@ constexpr int max_include_depth = 1000;
 constexpr size_t max_shader_text_bytes = size_t(64) << 20;
 
 // Each include line opens a file and prints a console line even when it adds
-// no text: at 4 KiB apiece the cap allows some 16000 includes.
-constexpr size_t include_line_charge = 4096;
+// no text: at 16 KiB apiece the cap allows some 4000 includes, hundreds of
+// times what a real shader uses, and that many opens take a fraction of a
+// second here and seconds under Wine.
+constexpr size_t include_line_charge = 16384;
