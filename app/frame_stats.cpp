@@ -21,6 +21,7 @@
 #include "capture.h"
 #include "display.h"
 #include "frame_report.h"
+#include "regular_file.h"
 
 int bench_row = 0;
 std::FILE* bench_log = nullptr;
@@ -40,6 +41,8 @@ long long log_file_size(std::FILE* file) {
 }
 
 // Drops a row that reached the file only in part, so the log keeps whole rows.
+// The size is in bytes on disk, so a row whose CR LF line end (Windows text
+// mode) was cut between the two goes as a whole too.
 void cut_log_back(std::FILE* file, long long size) {
 #ifndef _WIN32
     if (size >= 0 && ftruncate(fileno(file), off_t(size)) != 0) {
@@ -56,11 +59,15 @@ void cut_log_back(std::FILE* file, long long size) {
 // last frame and ends the process.
 void write_bench_row(double frame_seconds) {
     if (!bench_log) {
-        bench_log = std::fopen("bench.txt", "ab");
+        // A text file: on Windows its rows end in CR LF like any text there.
+        // Only a regular file: a link to a device would swallow every row, or
+        // stream bytes for ever when the log is shown.
+        bool not_regular = false;
+        bench_log = open_regular_output("bench.txt", true, true, not_regular);
         if (!bench_log) {
             // Measurements that cannot be recorded are no successful benchmark.
             std::printf("Cannot open 'bench.txt' for appending (%s): benchmark stopped.\n",
-                        std::strerror(errno));
+                        not_regular ? "not a regular file" : std::strerror(errno));
             std::exit(1);
         }
         // Unbuffered: a row that fails leaves nothing behind in the stream

@@ -14,6 +14,7 @@
 #include <cstring>
 
 #include "call_timing.h"
+#include "regular_file.h"
 
 int pixelbench_entries = 0;
 bool (*pixelbench_stop_requested)() = nullptr;
@@ -79,11 +80,22 @@ bool map_pixel_costs(void (*fn)(), int width, int height, int region_size, int s
                      region_timer timer, const char* adjusted_file, const char* raw_file) {
     assert(step > 0);
     // Opened before any timing: a run whose maps cannot be written at all
-    // stops at once instead of timing for hours.
-    map_file maps[2] = {{adjusted_file, std::fopen(adjusted_file, "wb"), 0}, {raw_file, nullptr, 0}};
-    int open_errors[2] = {errno, 0};
-    maps[1].file = std::fopen(raw_file, "wb");
-    open_errors[1] = errno;
+    // stops at once instead of timing for hours. A map path that names no
+    // regular file (a link to a device, a named pipe) was put there on
+    // purpose, and is refused outright.
+    map_file maps[2] = {{adjusted_file, nullptr, 0}, {raw_file, nullptr, 0}};
+    int open_errors[2] = {0, 0};
+    for (int i = 0; i < 2; ++i) {
+        bool not_regular = false;
+        maps[i].file = open_regular_output(maps[i].name, false, false, not_regular);
+        open_errors[i] = errno;
+        if (not_regular) {
+            std::printf("Cannot open '%s' for writing (not a regular file): pixel benchmark stopped.\n",
+                        maps[i].name);
+            if (maps[0].file) std::fclose(maps[0].file);
+            return false;
+        }
+    }
     if (!maps[0].file && !maps[1].file) {
         std::printf("Cannot open '%s' or '%s' for writing (%s): pixel benchmark stopped.\n", adjusted_file,
                     raw_file, std::strerror(open_errors[0]));

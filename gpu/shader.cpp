@@ -44,11 +44,39 @@ bool windows_file_id(int fd, file_id& id) {
 // Files being read right now, outermost first: a file met again is a cycle.
 std::vector<file_id> include_stack;
 
-// Bytes of expanded text so far, and whether the cap was reached: a few small
-// files that each include the next many times would otherwise expand without
-// bound.
-size_t expanded_bytes = 0;
-bool too_large = false;
+// One expansion in progress. Everything it costs counts against
+// max_shader_text_bytes: the text gathered (error texts included), the bytes
+// the open files hold that have not yet gone into it, and a fixed charge per
+// include line, so that includes that expand to little or nothing (each still
+// an open and a console line) cannot multiply without bound either.
+struct expansion {
+    std::string text;
+    size_t held = 0;
+    size_t include_charges = 0;
+    bool too_large = false;
+};
+expansion current;
+
+size_t counted() { return current.text.size() + current.held + current.include_charges; }
+
+// Room left under the cap; 0 once it is reached.
+size_t room() {
+    size_t used = counted();
+    return used < max_shader_text_bytes ? max_shader_text_bytes - used : 0;
+}
+
+// Appends to the text unless that would pass the cap, which sets too_large
+// instead: the text never grows past the cap.
+bool append(const char* bytes, size_t count) {
+    if (current.too_large) return false;
+    if (count > room()) {
+        current.too_large = true;
+        return false;
+    }
+    current.text.append(bytes, count);
+    return true;
+}
+bool append(const std::string& bytes) { return append(bytes.data(), bytes.size()); }
 
 bool on_include_stack(const file_id& id) {
     for (const file_id& open : include_stack)
@@ -58,9 +86,9 @@ bool on_include_stack(const file_id& id) {
 
 // The whole file as bytes, or false if it cannot be opened or is not a
 // regular file (a folder, a pipe that would wait for a writer, a device that
-// never ends). Reading stops past max_shader_text_bytes, which sets
-// too_large. The file is closed before its includes are read, so deep
-// nesting does not hold one descriptor per level.
+// never ends). A file that does not fit in the room left under the cap sets
+// too_large and is not read past that room. The file is closed before its
+// includes are read, so deep nesting does not hold one descriptor per level.
 bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& have_id) {
     struct stat info;
     int fd = open_regular_file(path, info);
@@ -71,86 +99,110 @@ bool read_whole_file(const char* path, std::string& bytes, file_id& id, bool& ha
     have_id = true;
     id = file_id{info.st_dev, info.st_ino};
 #endif
+    const size_t limit = room();
     // The size can be wrong (files that grow, those of /proc): the read
     // loop keeps its own count.
-    if (info.st_size > off_t(max_shader_text_bytes)) {
+    if (info.st_size < 0 || (unsigned long long)info.st_size > limit) {
         close(fd);
-        too_large = true;
+        current.too_large = true;
         return true;
     }
+    bytes.reserve(size_t(info.st_size));
     char chunk[65536];
     for (;;) {
         ssize_t count = read(fd, chunk, sizeof chunk);
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
-        bytes.append(chunk, size_t(count));
-        if (bytes.size() > max_shader_text_bytes) {
-            too_large = true;
+        if (size_t(count) > limit - bytes.size()) {
+            current.too_large = true;
             break;
         }
+        bytes.append(chunk, size_t(count));
     }
     close(fd);
     return true;
 }
 
-std::string read_nested(const char* path) {
+// Expands path onto the end of current.text.
+void read_nested(const char* path) {
     std::string bytes;
     file_id id{0, 0};
     bool have_id = false;
-    if (!read_whole_file(path, bytes, id, have_id)) return std::string("Cannot open file ") + path;
-    if (too_large) return std::string();
-    if (have_id && on_include_stack(id)) return std::string("Include cycle at file ") + path;
-    if (int(include_stack.size()) >= max_include_depth)
-        return std::string("Includes nested too deep at file ") + path;
+    if (!read_whole_file(path, bytes, id, have_id)) {
+        append(std::string("Cannot open file ") + path);
+        return;
+    }
+    if (current.too_large) return;
+    if (have_id && on_include_stack(id)) {
+        append(std::string("Include cycle at file ") + path);
+        return;
+    }
+    if (int(include_stack.size()) >= max_include_depth) {
+        append(std::string("Includes nested too deep at file ") + path);
+        return;
+    }
     // Without an identity only the depth limit can stop a cycle.
     include_stack.push_back(have_id ? id : file_id{0, 0});
+    // What this file holds counts until it has gone into the text.
+    current.held += bytes.size();
+    size_t unread = bytes.size();
+    const size_t file_start = current.text.size();
 
-    std::string text;
     size_t start = 0;
-    while (start < bytes.size()) {
+    while (start < bytes.size() && !current.too_large) {
         size_t feed = bytes.find('\n', start);
         size_t stop = feed == std::string::npos ? bytes.size() : feed;
-        std::string line = bytes.substr(start, stop - start);
+        size_t next = feed == std::string::npos ? bytes.size() : feed + 1;
         // Only a carriage return right before a line feed belongs to the line end.
-        if (feed != std::string::npos && !line.empty() && line.back() == '\r') line.pop_back();
-        start = feed == std::string::npos ? bytes.size() : feed + 1;
+        size_t end = stop;
+        if (feed != std::string::npos && end > start && bytes[end - 1] == '\r') --end;
+        const char* line = bytes.data() + start;
+        size_t length = end - start;
+        current.held -= next - start;
+        unread -= next - start;
+        start = next;
 
-        if (line.compare(0, 8, "#include") == 0) {
-            size_t open_quote = line.find('"');
-            size_t close_quote =
-                open_quote == std::string::npos ? std::string::npos : line.find('"', open_quote + 1);
-            if (close_quote == std::string::npos) {
-                text = "Can't parse include " + line;
+        if (length >= 8 && std::memcmp(line, "#include", 8) == 0) {
+            const char* line_end = line + length;
+            const char* open_quote = static_cast<const char*>(std::memchr(line, '"', length));
+            const char* close_quote =
+                open_quote ? static_cast<const char*>(std::memchr(open_quote + 1, '"', size_t(line_end - open_quote - 1)))
+                           : nullptr;
+            if (!close_quote) {
+                // The file's text so far gives way to the error text.
+                current.text.resize(file_start);
+                append(std::string("Can't parse include ") + std::string(line, length));
                 break;
             }
-            std::string name = line.substr(open_quote + 1, close_quote - open_quote - 1);
+            current.include_charges += include_line_charge + length;
+            if (counted() > max_shader_text_bytes) {
+                current.too_large = true;
+                break;
+            }
+            std::string name(open_quote + 1, close_quote);
             std::printf("Including file '%s'\n", name.c_str());
-            text += read_nested(name.c_str());
-            if (too_large) break;
+            read_nested(name.c_str());
         } else {
-            expanded_bytes += line.size() + 1;
-            if (expanded_bytes > max_shader_text_bytes) {
-                too_large = true;
-                break;
-            }
-            text += line;
-            text += '\n';
+            if (append(line, length)) append("\n", 1);
         }
     }
+    current.held -= unread;
     include_stack.pop_back();
-    return text;
 }
 
 }  // namespace
 
 std::string read_shader_file(const char* path) {
     include_stack.clear();
-    expanded_bytes = 0;
-    too_large = false;
-    std::string text = read_nested(path);
-    if (too_large)
-        return std::string("Shader text too large at file ") + path + ": more than " +
+    current = expansion();
+    read_nested(path);
+    std::string text;
+    if (current.too_large)
+        text = std::string("Shader text too large at file ") + path + ": more than " +
                std::to_string(max_shader_text_bytes) + " bytes with its includes";
+    else
+        text.swap(current.text);
+    current = expansion();
     return text;
 }
 

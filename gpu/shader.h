@@ -23,6 +23,15 @@ std::string read_shader_file(const char* path);
 // Include nesting deeper than this ends with an error text, not a stack overflow.
 constexpr int max_include_depth = 1000;
 
-// Expanded text beyond this many bytes (includes counted) replaces the whole
-// result with an error text, so includes that multiply cannot exhaust memory.
+// An expansion that would cost more than this many bytes replaces the whole
+// result with an error text, so includes that multiply can exhaust neither
+// memory nor time. It counts the expanded text (error texts included), what
+// the files still being read hold beyond what has gone into the text, and
+// include_line_charge plus the line's own length for every include line.
 constexpr size_t max_shader_text_bytes = size_t(64) << 20;
+
+// Each include line opens a file and prints a console line even when it adds
+// no text: at 16 KiB apiece the cap allows some 4000 includes, hundreds of
+// times what a real shader uses, and that many opens take a fraction of a
+// second here and seconds under Wine.
+constexpr size_t include_line_charge = 16384;

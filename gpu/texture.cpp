@@ -22,21 +22,15 @@ GLenum pixel_format(int channels) {
 
 }  // namespace
 
-GLuint create_texture(const unsigned char* pixels, int width, int height, int channels,
-                      GLint internal_format) {
-    // Channel counts without a pixel format would make GL read past the buffer.
-    if (channels < 1 || channels > 4) return 0;
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    unsigned char* work = make_level_zero(pixels, width, height, channels, max_size, &width, &height);
-    if (!work) return 0;
+namespace {
 
+// Uploads level 0 (bottom row first, powers of two within the driver's
+// limit) and its mip chain into a new texture left bound; 0 if no name or
+// chain buffer could be had. The level stays the caller's.
+GLuint upload_texture(const unsigned char* level0, int width, int height, int channels, GLint internal_format) {
     GLuint name = 0;
     glGenTextures(1, &name);
-    if (name == 0) {
-        std::free(work);
-        return 0;
-    }
+    if (name == 0) return 0;
 
     GLenum format = pixel_format(channels);
     // The buffers hold rows with no padding; the caller's alignment is put back after.
@@ -44,7 +38,7 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     glGetIntegerv(GL_UNPACK_ALIGNMENT, &unpack_alignment);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glBindTexture(GL_TEXTURE_2D, name);
-    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, work);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, width, height, 0, format, GL_UNSIGNED_BYTE, level0);
 
     // Every level is the rounded mean of a 2^L x 2^L block of level 0, all of
     // them made in one pass over level 0. Level 0 is a power of two on both
@@ -54,10 +48,9 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     if (!chain) {
         glPixelStorei(GL_UNPACK_ALIGNMENT, unpack_alignment);
         glDeleteTextures(1, &name);
-        std::free(work);
         return 0;
     }
-    build_mip_chain(work, width, height, channels, chain);
+    build_mip_chain(level0, width, height, channels, chain);
     const unsigned char* level = chain;
     for (int L = 1; L <= mip_level_count(width, height); ++L) {
         int level_width = mip_chain_side(width, L);
@@ -74,6 +67,26 @@ GLuint create_texture(const unsigned char* pixels, int width, int height, int ch
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR_MIPMAP_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP);
+    return name;
+}
+
+GLint driver_size_limit() {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    return max_size;
+}
+
+bool is_power_of_two(int n) { return n >= 1 && (n & (n - 1)) == 0; }
+
+}  // namespace
+
+GLuint create_texture(const unsigned char* pixels, int width, int height, int channels,
+                      GLint internal_format) {
+    // Channel counts without a pixel format would make GL read past the buffer.
+    if (channels < 1 || channels > 4) return 0;
+    unsigned char* work = make_level_zero(pixels, width, height, channels, driver_size_limit(), &width, &height);
+    if (!work) return 0;
+    GLuint name = upload_texture(work, width, height, channels, internal_format);
     std::free(work);
     return name;
 }
@@ -89,11 +102,27 @@ GLuint load_texture_file(const char* path, GLint internal_format) {
     unsigned char* pixels = decode_image(bytes.data(), bytes.size(), &width, &height, &channels);
     std::vector<unsigned char>().swap(bytes);  // not needed past the decode
     if (!pixels) return 0;
-    GLuint name = 0;
     // The size must be the one the guard checked against its limits.
-    if (width == header.width && height == header.height && channels >= 1 && channels <= 4)
-        name = create_texture(pixels, width, height, channels, internal_format);
+    if (width != header.width || height != header.height || channels < 1 || channels > 4) {
+        free_decoded_image(pixels);
+        return 0;
+    }
+    // The decoded pixels are this function's own: a picture that is level 0
+    // as it stands is flipped where it lies; any other is made into level 0
+    // and let go before the mip chain and the upload, so that a large
+    // picture is never held twice over.
+    GLint max_size = driver_size_limit();
+    if (is_power_of_two(width) && is_power_of_two(height) && width <= max_size && height <= max_size) {
+        flip_rows(pixels, width, height, channels);
+        GLuint name = upload_texture(pixels, width, height, channels, internal_format);
+        free_decoded_image(pixels);
+        return name;
+    }
+    unsigned char* work = make_level_zero(pixels, width, height, channels, max_size, &width, &height);
     free_decoded_image(pixels);
+    if (!work) return 0;
+    GLuint name = upload_texture(work, width, height, channels, internal_format);
+    std::free(work);
     return name;
 }
 

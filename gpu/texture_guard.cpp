@@ -21,18 +21,10 @@ unsigned long read32le(const unsigned char* p) {
            (unsigned long)p[3] << 24;
 }
 
-long long power_of_two_at_least(long long n) {
-    long long p = 1;
-    while (p < n) p *= 2;
-    return p;
-}
-
 // Pixel and byte counts in 64 bits: the decoder multiplies in 32.
 bool size_is_acceptable(long long width, long long height, int channels) {
     if (width < 1 || height < 1 || channels < 1 || channels > 4) return false;
     if (width * height > max_texture_pixels) return false;
-    if (power_of_two_at_least(width) * power_of_two_at_least(height) > max_texture_resampled_pixels)
-        return false;
     return width * height * channels <= 0x7fffffffLL;
 }
 

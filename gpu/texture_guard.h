@@ -6,12 +6,12 @@
 #include <cstddef>
 #include <vector>
 
-// Largest picture accepted, in pixels (16384 x 16384).
+// Largest picture accepted, in pixels (16384 x 16384). Pictures that large
+// are accepted only when the file holds their pixels (a scan of at least two
+// bits a block, every BMP row in the file): a small file cannot claim a huge
+// size, and a real picture of any size up to this is reduced to the
+// driver's limit.
 constexpr long long max_texture_pixels = 16384LL * 16384LL;
-// Largest picture after each side is resampled up to a power of two, in
-// pixels (8192 x 4096). Texture creation holds a few copies of that size, so
-// this bounds what one texture costs whatever the file claims.
-constexpr long long max_texture_resampled_pixels = 8192LL * 4096LL;
 // Files larger than this are not read at all.
 constexpr long long max_texture_file_bytes = 512LL * 1024 * 1024;
 
@@ -27,7 +27,7 @@ struct texture_header {
 // defined, Huffman tables of at most 256 codes, each scan long enough for
 // the blocks it must hold) or an uncompressed BMP (24-bit with a 12-byte
 // header; 40-, 56- or 108-byte headers) whose pixel data is all in the file,
-// in both cases within max_texture_pixels and max_texture_resampled_pixels.
+// in both cases within max_texture_pixels.
 bool texture_bytes_are_safe(const unsigned char* data, size_t size, texture_header* header = nullptr);
 
 // Reads a whole file into bytes, once, so that what is checked is what gets

@@ -1,7 +1,8 @@
 """The frame-rate benchmark: each run appends five rows numbered 0 to 4 to
 bench.txt after what it already holds, shows the whole log, saves one frame
 and ends with the exit status of the command that showed the log (on Windows,
-which has no cat, the program shows it itself: 0 when shown). A log that
+which has no cat, the program shows it itself: 0 when shown). The log is a
+text file: rows end in CR LF on Windows. A log that
 cannot be opened ends the run with status 1. The window is wider than the
 smallest one Windows allows, so both builds run the same sizes."""
 import glob
@@ -42,7 +43,15 @@ with e2e.xserver() as server:
         e2e.check(status == 0, "run %d ended with status %d:\n%s" % (run, status, console))
         with open(log, newline="") as f:
             text = f.read()
-        e2e.check("\r" not in text, "run %d wrote CR LF rows" % run)
+        # A text file as each platform has it: rows end in CR LF on Windows
+        # (they used to end in a bare LF there), in LF elsewhere.
+        rows = text.split("\n")[1:-1]
+        e2e.check(text.endswith("\n") and text.startswith("earlier content\n"), "run %d: %r" % (run, text))
+        if e2e.WINE:
+            e2e.check(len(rows) == 5 * run and all(row.endswith("\r") and "\r" not in row[:-1] for row in rows),
+                      "run %d: rows do not end in CR LF: %r" % (run, text))
+        else:
+            e2e.check("\r" not in text, "run %d wrote CR LF rows" % run)
         e2e.check(text in console, "run %d did not show the whole log:\n%s" % (run, console))
         e2e.check("Kestrova:" not in console, "the benchmark printed a title line")
         e2e.check(images(folder) == ["image00000.ppm"], "run %d saved %s" % (run, images(folder)))

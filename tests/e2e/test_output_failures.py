@@ -1,6 +1,9 @@
 """Output that cannot be written ends a benchmark with one console line and
-exit status 1, never with status 0 or a hang: the frame-rate log on a full
-disk (the partial row taken back, the log not shown) or linked to /dev/full;
+exit status 1, never with status 0 or a hang: the frame-rate log or a pixel
+map that is no regular file (a link to /dev/full or /dev/zero, a named
+pipe), refused at open; a captured frame that is a named pipe, reported
+while the benchmark ends as usual; the log on a full disk (the partial row
+taken back, the log not shown);
 the pixel benchmark's maps in a read-only folder (stopped before any timing)
 or on a full disk (stopped at the first row). The folders are small tmpfs
 mounts; without the right to mount, the cases that need one are skipped."""
@@ -68,15 +71,41 @@ def one_line(console, text, what):
 
 args = e2e.options()
 with e2e.xserver() as server:
-    # The log linked to /dev/full: every write fails; it used to be shown by
-    # cat as an endless stream of NUL bytes after a status-0 run.
-    folder = e2e.scratch(args)
-    os.symlink("/dev/full", os.path.join(folder, "bench.txt"))
-    status, console = e2e.run(server, folder, ["-bench", "32x32"], timeout=120)
-    e2e.check(status == 1, "log on /dev/full: status %d:\n%s" % (status, console[-2000:]))
-    one_line(console, "Cannot write to 'bench.txt' (No space left on device): benchmark stopped.",
-             "log on /dev/full")
-    e2e.check("\0" not in console, "log on /dev/full: NUL bytes on the console")
+    # Outputs that are no regular file. The log linked to /dev/zero took
+    # every row, then showing it streamed NUL bytes for ever (1 GB of console
+    # in 4 s); linked to /dev/full every row failed; a named pipe blocked the
+    # open. Each is refused at open, before any row or region.
+    pipe_cases = [] if e2e.WINE else [("pipe", None)]
+    for output, argv, line in [
+        ("bench.txt", ["-bench", "32x32"],
+         "Cannot open 'bench.txt' for appending (not a regular file): benchmark stopped."),
+        ("pixelbench_raw.ppm", ["-pixelbench", "16x8"],
+         "Cannot open 'pixelbench_raw.ppm' for writing (not a regular file): pixel benchmark stopped."),
+    ]:
+        for kind, device in [("/dev/zero", "/dev/zero"), ("/dev/full", "/dev/full")] + pipe_cases:
+            what = "%s as %s" % (output, kind)
+            folder = e2e.scratch(args)
+            if device:
+                os.symlink(device, os.path.join(folder, output))
+            else:
+                os.mkfifo(os.path.join(folder, output))
+            status, console = e2e.run(server, folder, argv, timeout=120)
+            e2e.check(status == 1, "%s: status %d:\n%s" % (what, status, console[-2000:]))
+            one_line(console, line, what)
+            e2e.check("\0" not in console, what + ": NUL bytes on the console")
+            e2e.check("Base time" not in console, what + ": timing started:\n" + console)
+
+    # The frame the benchmark saves at its end, a named pipe: it used to block
+    # the open until something read the pipe. Now it is said, and the run
+    # ends with the log shown.
+    if not e2e.WINE:
+        folder = e2e.scratch(args)
+        os.mkfifo(os.path.join(folder, "image00000.ppm"))
+        status, console = e2e.run(server, folder, ["-bench", "32x32"], timeout=120)
+        e2e.check(status == 0, "frame as a pipe: status %d:\n%s" % (status, console[-2000:]))
+        one_line(console, "Could not write 'image00000.ppm'.", "frame as a pipe")
+        with open(os.path.join(folder, "bench.txt")) as f:
+            e2e.check(len(f.read().splitlines()) == 5, "frame as a pipe: not five rows")
 
     if os.geteuid() != 0:
         e2e.skip("not root: no tmpfs for the full and read-only disks")

@@ -2,6 +2,13 @@
 // stops) and the image files it produces.
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -190,10 +197,53 @@ TEST(capture_files, unwritable_file_is_reported) {
     remove_tree(folder);
 }
 
+#ifdef _WIN32
 TEST(capture_files, full_disk_is_reported) {
-    std::FILE* full = std::fopen("/dev/full", "wb");
-    if (!full) GTEST_SKIP() << "no /dev/full";
-    std::fclose(full);
-    std::vector<unsigned char> frame(64 * 48 * 3, 1);
-    EXPECT_FALSE(write_ppm("/dev/full", 64, 48, frame.data()));
+    GTEST_SKIP() << "a full disk is made here with a file size limit, which Windows lacks";
 }
+TEST(capture_files, only_regular_files_are_written) {
+    GTEST_SKIP() << "no named pipes or device links among Windows file paths";
+}
+#else
+// A file that stops taking bytes part-way (a full disk; here a file size limit).
+TEST(capture_files, full_disk_is_reported) {
+    std::string folder = scratch_folder();
+    ASSERT_NE(folder, "");
+    std::vector<unsigned char> frame(64 * 48 * 3, 1);
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit limit = {4096, old_limit.rlim_max};
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool written = write_ppm((folder + "/image00000.ppm").c_str(), 64, 48, frame.data());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(written);
+    remove_tree(folder);
+}
+
+// A named pipe at the frame's name blocked the frame loop until something
+// read it; a link to a device swallowed the frame, reported as written.
+TEST(capture_files, only_regular_files_are_written) {
+    std::string folder = scratch_folder();
+    ASSERT_NE(folder, "");
+    std::string pipe = folder + "/image00000.ppm", zero = folder + "/image00001.ppm",
+                linked = folder + "/image00002.ppm", target = folder + "/kept.ppm";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    std::FILE* old = std::fopen(target.c_str(), "wb");
+    ASSERT_NE(old, nullptr);
+    std::fputs("an older, longer file than the frame", old);
+    std::fclose(old);
+    ASSERT_EQ(symlink(target.c_str(), linked.c_str()), 0);
+    const unsigned char pixel[3] = {1, 2, 3};
+    EXPECT_FALSE(write_ppm(pipe.c_str(), 1, 1, pixel));
+    EXPECT_FALSE(write_ppm(zero.c_str(), 1, 1, pixel));
+    // A link to a regular file writes that file, replacing what it held.
+    EXPECT_TRUE(write_ppm(linked.c_str(), 1, 1, pixel));
+    std::ifstream in(target, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(bytes, std::string("P6\n1 1\n255\n\x01\x02\x03"));
+    remove_tree(folder);
+}
+#endif

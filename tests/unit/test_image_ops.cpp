@@ -174,6 +174,46 @@ TEST(make_level_zero, sides_over_the_limit_are_reduced_apart) {
     EXPECT_EQ(level.size(), size_t(8 * 8 * 2));
 }
 
+// Level 0 is made a strip of block rows at a time, never holding the whole
+// resampled picture; its bytes are those of the plain steps one after the
+// other: flip a copy, resample it to powers of two, average blocks down to
+// the limit. Limits that are no power of two leave rows and columns over.
+TEST(make_level_zero, streamed_level_is_the_plain_steps_one_after_the_other) {
+    struct size_case {
+        int width, height, channels, max_size;
+    } cases[] = {
+        {300, 200, 3, 128},  {300, 200, 3, 100},  {129, 33, 1, 16},  {64, 16, 2, 8},  {1000, 7, 4, 64},
+        {5, 1, 1, 2},        {1, 9, 3, 4},        {3, 3, 1, 1},      {256, 64, 1, 48}, {17, 300, 3, 2048},
+    };
+    for (const size_case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + "x" + std::to_string(c.channels) +
+                     " max " + std::to_string(c.max_size));
+        bytes pixels = ramp(c.width * c.height * c.channels);
+        bytes work = pixels;
+        flip_rows(work.data(), c.width, c.height, c.channels);
+        int w = next_power_of_two(c.width), h = next_power_of_two(c.height);
+        if (w != c.width || h != c.height) {
+            bytes scaled(size_t(w) * size_t(h) * size_t(c.channels));
+            if (!scale_image_bilinear(work.data(), c.width, c.height, c.channels, scaled.data(), w, h)) {
+                ASSERT_EQ(scale_image_nearest(work.data(), c.width, c.height, c.channels, scaled.data(), w, h), 1);
+            }
+            work.swap(scaled);
+        }
+        if (w > c.max_size || h > c.max_size) {
+            int bw = w > c.max_size ? w / c.max_size : 1, bh = h > c.max_size ? h / c.max_size : 1;
+            bytes reduced(size_t(w / bw) * size_t(h / bh) * size_t(c.channels));
+            ASSERT_EQ(average_blocks(work.data(), w, h, c.channels, reduced.data(), bw, bh), 1);
+            work.swap(reduced);
+            w /= bw;
+            h /= bh;
+        }
+        int width = 0, height = 0;
+        bytes level = level_zero(pixels, c.width, c.height, c.channels, c.max_size, &width, &height);
+        EXPECT_EQ(std::make_pair(width, height), std::make_pair(w, h));
+        EXPECT_TRUE(level == work);
+    }
+}
+
 TEST(make_level_zero, one_texel_side_takes_the_nearest_texel) {
     int width = 0, height = 0;
     EXPECT_EQ(level_zero({10, 20, 30}, 3, 1, 1, 2048, &width, &height), (bytes{10, 20, 20, 30}));

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
+
+#include <csignal>
 
 #include <climits>
 #include <cmath>
@@ -166,9 +172,10 @@ TEST(map_pixel_costs, maps_that_cannot_be_written_are_said_and_stop_the_run_when
         {"neither", missing, missing, false, 0,
          "Cannot open '" + missing + "' or '" + missing +
              "' for writing (No such file or directory): pixel benchmark stopped.\n"},
-        {"full", good, "/dev/full", false, 3,
-         "Base time per display call is 0.000 ms\n"
-         "Cannot write '/dev/full' (No space left on device): pixel benchmark stopped.\n"},
+        // A device takes every byte and keeps none (or fails every write):
+        // refused before any timing, the other map with it.
+        {"device", good, "/dev/full", false, 0,
+         "Cannot open '/dev/full' for writing (not a regular file): pixel benchmark stopped.\n"},
         {"one", missing, good, true, 5,
          "Cannot open '" + missing + "' for writing (No such file or directory): that map is not written.\n"
          "Base time per display call is 0.000 ms\nDone pixelbenching row y=0\nDone pixelbenching row y=4\n"},
@@ -187,6 +194,51 @@ TEST(map_pixel_costs, maps_that_cannot_be_written_are_said_and_stop_the_run_when
     // The map that could be opened was written whole: header and 2 x 2 bytes.
     EXPECT_EQ(file_size(good), long(std::string("P5\n2 2\n255\n").size() + 4));
 }
+
+#ifndef _WIN32
+// A named pipe at a map's name blocked the open until something read it; a
+// link to /dev/zero took every byte. Both are refused before any timing.
+TEST(map_pixel_costs, maps_that_are_not_regular_files_stop_the_run_at_once) {
+    std::string pipe = scratch_path("pipe.ppm"), zero = scratch_path("zero.ppm"), raw = scratch_path("raw.ppm");
+    std::remove(pipe.c_str());
+    std::remove(zero.c_str());
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    ASSERT_EQ(symlink("/dev/zero", zero.c_str()), 0);
+    for (const std::string& map : {pipe, zero}) {
+        boxes.clear();
+        ::testing::internal::CaptureStdout();
+        bool result = map_pixel_costs(nullptr, 8, 8, 64, 4, encoding_timer, map.c_str(), raw.c_str());
+        std::string console = ::testing::internal::GetCapturedStdout();
+        EXPECT_FALSE(result) << map;
+        EXPECT_EQ(boxes.size(), 0u) << map;
+        EXPECT_EQ(console, "Cannot open '" + map + "' for writing (not a regular file): pixel benchmark stopped.\n");
+    }
+    std::remove(pipe.c_str());
+    std::remove(zero.c_str());
+}
+
+// A map that stops taking bytes part-way (a full disk; here a file size
+// limit) ends the run at the first row that cannot be kept.
+TEST(map_pixel_costs, a_map_that_cannot_be_kept_stops_the_run) {
+    std::string adjusted = scratch_path("limited.ppm"), raw = scratch_path("limited_raw.ppm");
+    struct rlimit old_limit;
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &old_limit), 0);
+    void (*old_handler)(int) = std::signal(SIGXFSZ, SIG_IGN);
+    // Room for the captured console, not for a row of 1024 regions.
+    struct rlimit limit = {512, old_limit.rlim_max};
+    boxes.clear();
+    ::testing::internal::CaptureStdout();
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &limit), 0);
+    bool result = map_pixel_costs(nullptr, 4096, 8, 64, 4, encoding_timer, adjusted.c_str(), raw.c_str());
+    setrlimit(RLIMIT_FSIZE, &old_limit);
+    std::string console = ::testing::internal::GetCapturedStdout();
+    std::signal(SIGXFSZ, old_handler);
+    EXPECT_FALSE(result);
+    EXPECT_EQ(boxes.size(), 1u + 1024u);  // the base, then the first row
+    EXPECT_EQ(console, "Base time per display call is 0.000 ms\nCannot write '" + adjusted +
+                           "' (File too large): pixel benchmark stopped.\n");
+}
+#endif
 
 // Nested entries come from the timed frames themselves: they must return at
 // once, without reading the viewport or starting a second benchmark (which

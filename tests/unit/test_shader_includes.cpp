@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #ifndef _WIN32
+#include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -199,6 +202,105 @@ TEST_F(scratch_folder, includes_that_multiply_end_in_one_error_text) {
     // The next read starts from a clean count.
     write("small.txt", "small\n");
     EXPECT_EQ(read("small.txt", &console), "small\n");
+}
+
+// Includes that add little or nothing still cost an open and a console line
+// each, and error texts are text like any other: both count towards the cap.
+TEST_F(scratch_folder, every_include_and_every_error_text_counts) {
+    const std::string too_large = "Shader text too large at file top.txt: more than " +
+                                  std::to_string(max_shader_text_bytes) + " bytes with its includes";
+    struct multiplying {
+        const char* what;
+        int levels;         // files that include the next one `fan` times
+        int fan;
+        std::string leaf;   // what the last level includes `fan` times
+    };
+    // The first made 262144 opens and printed as many lines, then gave an
+    // empty text (five levels made 10^9 opens: an hour); the second gave 67
+    // MB of "Cannot open file" texts that nothing counted.
+    const multiplying cases[] = {
+        {"empty files", 2, 64, "empty.txt"},
+        {"missing files with long names", 3, 16, std::string(1000, 'n') + ".txt"},
+    };
+    write("empty.txt", "");
+    for (const multiplying& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (int i = 0; i <= c.levels; ++i) {
+            std::string name = i == 0 ? "top.txt" : "m" + std::to_string(i) + ".txt";
+            std::string next = i < c.levels ? "m" + std::to_string(i + 1) + ".txt" : c.leaf;
+            std::string body;
+            for (int k = 0; k < c.fan; ++k) body += "#include \"" + next + "\"\n";
+            write(name, body);
+        }
+        std::string console;
+        std::string text = read("top.txt", &console);
+        EXPECT_TRUE(text == too_large) << text.size() << " bytes: " << text.substr(0, 100);
+        // The expansion stopped once its charges reached the cap: the console
+        // shows no more than the cap's worth of include lines.
+        EXPECT_LT(console.size(), max_shader_text_bytes / 2);
+        EXPECT_LT(console.size() / (c.leaf.size() + 18), max_shader_text_bytes / include_line_charge + 1);
+    }
+    // Well below the cap the same includes expand as before.
+    write("top.txt", "a\n#include \"empty.txt\"\n#include \"gone.txt\"\nb\n");
+    std::string console;
+    EXPECT_EQ(read("top.txt", &console), "a\nCannot open file gone.txtb\n");
+}
+
+#ifndef _WIN32
+// A "VmRSS:"-style field of /proc/self/status in kB, or -1.
+long status_kb(const char* field) {
+    FILE* f = std::fopen("/proc/self/status", "r");
+    if (!f) return -1;
+    char line[256];
+    long kb = -1;
+    size_t length = std::strlen(field);
+    while (std::fgets(line, sizeof line, f))
+        if (std::strncmp(line, field, length) == 0) kb = std::atol(line + length);
+    std::fclose(f);
+    return kb;
+}
+#endif
+
+// What the files still being read hold counts: a chain of sparse files, each
+// an include line and then a hole of 60 MB, held every level's file at once
+// (1.5 GB resident for this chain of 20, 12 GB for 200) before any of it was
+// counted.
+TEST_F(scratch_folder, what_the_open_files_hold_counts) {
+#ifdef _WIN32
+    GTEST_SKIP() << "measures the peak memory of a child process, which needs fork";
+#else
+    const int files = 20;
+    const long hole = 60L << 20;
+    for (int i = 0; i < files; ++i) {
+        std::string name = "s" + std::to_string(i) + ".txt";
+        write(name, "#include \"s" + std::to_string(i + 1) + ".txt\"\n");
+        ASSERT_EQ(truncate(name.c_str(), hole), 0);
+    }
+    write("s" + std::to_string(files) + ".txt", "end\n");
+    std::fflush(stdout);
+    pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The child's own growth: its resident peak is reset first, since it
+        // starts with whatever the test process already held.
+        FILE* clear = std::fopen("/proc/self/clear_refs", "w");
+        if (!clear || std::fputs("5", clear) < 0 || std::fclose(clear) != 0) _exit(5);
+        long start_kb = status_kb("VmRSS:");
+        if (!std::freopen("/dev/null", "w", stdout)) _exit(3);
+        std::string text = read_shader_file("s0.txt");
+        if (text.rfind("Shader text too large at file s0.txt", 0) != 0) _exit(2);
+        long grown_kb = status_kb("VmHWM:") - start_kb;
+        // The cap plus what one level reads: well under two of the 60 MB files.
+        _exit(start_kb > 0 && grown_kb < 100L * 1024 ? 0 : 4);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 5) GTEST_SKIP() << "no /proc/self/clear_refs to reset the resident peak";
+    EXPECT_NE(WEXITSTATUS(status), 2) << "not the too-large text";
+    EXPECT_NE(WEXITSTATUS(status), 4) << "the reading grew the resident set by 100 MB or more";
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+#endif
 }
 
 }  // namespace

@@ -234,7 +234,7 @@ TEST(texture_guard, well_formed_small_files_pass_and_decode) {
     four_to_one = subsampled;
     four_to_one.sampling = 0x12;
     four_to_one.sampling_rest = 0x41;
-    jpeg_parts budget;  // the largest picture the resampling budget allows
+    jpeg_parts budget;  // as large as a surface texture of 8192 x 4096
     budget.width = 8192;
     budget.height = 4096;
     budget.components = 3;
@@ -268,6 +268,38 @@ TEST(texture_guard, well_formed_small_files_pass_and_decode) {
     EXPECT_NEAR(pixels[0], 128, 2);
     EXPECT_NEAR(pixels[63], 128, 2);
     free_decoded_image(pixels);
+}
+
+// Real pictures of the sizes public maps come in, whose files hold their
+// pixels, pass whatever their sides come to once resampled to powers of two
+// (they used to be refused past 8192 x 4096, leaving the planet black): the
+// loader reduces them to the driver's limit. Only the pixel cap bounds them.
+TEST(texture_guard, large_pictures_whose_files_hold_their_pixels_pass) {
+    struct size_case {
+        int width, height;
+    } sizes[] = {{8192, 8192}, {5000, 5000}, {16384, 8192}, {13500, 6750}, {8193, 4096}, {16384, 16384}};
+    for (const size_case& size : sizes) {
+        for (int components : {1, 3}) {
+            jpeg_parts p;
+            p.width = size.width;
+            p.height = size.height;
+            p.components = components;
+            p.sampling = components == 3 ? 0x22 : 0x11;
+            bytes file = make_jpeg(p);
+            texture_header header;
+            EXPECT_TRUE(texture_bytes_are_safe(file.data(), file.size(), &header))
+                << size.width << "x" << size.height << " with " << components << " components";
+            EXPECT_EQ(header.width, size.width);
+            EXPECT_EQ(header.height, size.height);
+        }
+        if ((long long)size.width * size.height > 8192LL * 8192) continue;  // files of more than 64 MB
+        bmp_parts b;
+        b.width = size.width;
+        b.height = size.height;
+        b.bits = 8;
+        bytes file = make_bmp(b);
+        EXPECT_TRUE(texture_bytes_are_safe(file.data(), file.size())) << size.width << "x" << size.height << " bmp";
+    }
 }
 
 // The OS/2 (12-byte) and 56-byte headers the decoder reads correctly pass,
@@ -424,17 +456,17 @@ TEST(texture_guard, refuses_what_the_decoder_cannot_take) {
     just_over.height = 16385;
     just_over.scan_bytes = 16;
     cases.push_back({"jpeg one row over the pixel cap", make_jpeg(just_over)});
-    // After resampling to powers of two a side may not double the budget of
-    // 8192 x 4096: 8193 wide becomes 16384.
-    jpeg_parts over_budget;
-    over_budget.width = 8193;
-    over_budget.height = 4096;
-    over_budget.scan_bytes = 1 << 20;
-    cases.push_back({"8193x4096 jpeg (16384x4096 after resampling)", make_jpeg(over_budget)});
-    jpeg_parts square;
-    square.width = square.height = 8192;
-    square.scan_bytes = 1 << 21;
-    cases.push_back({"8192x8192 jpeg", make_jpeg(square)});
+    // Large sizes whose scan is too short for their blocks: the size alone
+    // is no reason to refuse, a file that cannot hold it is.
+    const std::pair<int, const char*> short_of_blocks[] = {{5000, "5000x5000 jpeg a byte short of its blocks"},
+                                                           {8192, "8192x8192 jpeg a byte short of its blocks"},
+                                                           {16384, "16384x16384 jpeg a byte short of its blocks"}};
+    for (const auto& side : short_of_blocks) {
+        jpeg_parts claimed;
+        claimed.width = claimed.height = side.first;
+        claimed.scan_bytes = (scan_blocks(claimed) * 2 + 7) / 8 - 3;
+        cases.push_back({side.second, make_jpeg(claimed)});
+    }
 
     // Sampling factors that are no whole ratio of the largest make the
     // decoder read past its planes (2, 3, 2 across crashed the viewer).
