@@ -89,31 +89,39 @@ double time_frames(GLhandleARB program, const pose& p, int frames) {
     return times[times.size() / 2] * 1e9 / (double(width) * height);
 }
 
-// Process CPU time per frame in ms, the real-time and the floor program's
-// frames taken in turn so that both see the same load: with LP_NUM_THREADS=1
-// this is the figure to compare two builds by, far steadier than wall time.
+// Process CPU time per frame in ms, the programs' frames taken in turn (the
+// real-time one, any -also files, the floor) so that all see the same load
+// and clock: with LP_NUM_THREADS=1 this is the figure to compare builds by,
+// far steadier than wall time.
 double process_cpu_seconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
 }
 
-void measure_cpu(const std::vector<pose>& poses, GLhandleARB realtime, GLhandleARB floor_program, int frames) {
+void measure_cpu(const std::vector<pose>& poses, const std::vector<GLhandleARB>& programs,
+                 const std::vector<std::string>& names, int frames) {
     for (const pose& p : poses) {
-        std::vector<double> shader, floor;
+        std::vector<std::vector<double>> times(programs.size());
         for (int i = 0; i <= frames; ++i) {
-            for (int which = 0; which < 2; ++which) {
+            for (size_t k = 0; k < programs.size(); ++k) {
                 double t0 = process_cpu_seconds();
-                draw(which ? floor_program : realtime, p, p.time_s);
+                draw(programs[k], p, p.time_s);
                 glFinish();
                 // The first frame of each compiles and warms up.
-                if (i > 0) (which ? floor : shader).push_back(process_cpu_seconds() - t0);
+                if (i > 0) times[k].push_back(process_cpu_seconds() - t0);
             }
         }
-        std::sort(shader.begin(), shader.end());
-        std::sort(floor.begin(), floor.end());
-        double a = shader[shader.size() / 2] * 1e3, b = floor[floor.size() / 2] * 1e3;
-        std::printf("cpu %s: %.2f ms a frame, floor %.2f ms, %.2f floors\n", p.name.c_str(), a, b, a / b);
+        std::vector<double> ms;
+        for (std::vector<double>& t : times) {
+            std::sort(t.begin(), t.end());
+            ms.push_back(t[t.size() / 2] * 1e3);
+        }
+        std::printf("cpu %s: %.2f ms a frame, floor %.2f ms, %.2f floors\n", p.name.c_str(), ms[0], ms.back(),
+                    ms[0] / ms.back());
+        for (size_t k = 1; k + 1 < ms.size(); ++k)
+            std::printf("cpu %s with %s: %.2f ms a frame, %.2f floors, %.3f of the first\n", p.name.c_str(),
+                        names[k].c_str(), ms[k], ms[k] / ms.back(), ms[k] / ms[0]);
         std::fflush(stdout);
     }
 }
@@ -320,7 +328,7 @@ void usage() {
     std::printf(
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
-        "                           [-series NAME [-seconds N]] [-cpu] [-stars] [-ring]\n");
+        "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n");
 }
 
 }  // namespace
@@ -334,6 +342,7 @@ int main(int argc, char** argv) {
     bool cpu = false;                       // -cpu: process CPU time per frame, no table
     bool stars = false, ring = false;       // -stars, -ring: figures of the sky, no table
     std::string fragment = "raytrace.txt";  // -fragment: another top file to time
+    std::vector<std::string> also;           // -also: more top files, timed in turn with -cpu
     for (int i = 1; i < argc; ++i) {
         bool more = i + 1 < argc;
         if (std::sscanf(argv[i], "%dx%d", &width, &height) == 2) continue;
@@ -344,6 +353,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "-seconds") && more) seconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-frames") && more) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-fragment") && more) fragment = argv[++i];
+        else if (!std::strcmp(argv[i], "-also") && more) also.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "-no-reference")) compare = false;
         else if (!std::strcmp(argv[i], "-list")) list = true;
         else if (!std::strcmp(argv[i], "-cpu")) cpu = true;
@@ -394,7 +404,15 @@ int main(int argc, char** argv) {
         return 0;
     }
     if (cpu) {
-        measure_cpu(poses, realtime, build_program(vertex.c_str(), floor_fragment), frames);
+        std::vector<GLhandleARB> programs{realtime};
+        std::vector<std::string> names{fragment};
+        for (const std::string& file : also) {
+            programs.push_back(build_program(vertex.c_str(), (defines + read_shader_file(file.c_str())).c_str()));
+            names.push_back(file);
+        }
+        programs.push_back(build_program(vertex.c_str(), floor_fragment));
+        names.push_back("floor");
+        measure_cpu(poses, programs, names, frames);
         return 0;
     }
     if (stars || ring) {
