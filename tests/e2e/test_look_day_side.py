@@ -22,13 +22,16 @@ def camera():
 
 
 def noon_top_file(run_dir):
-    """The real raytrace.txt with a pinhole camera looking straight down, north up."""
+    """The real raytrace.txt with a pinhole camera looking straight down, north up, exposed for the day."""
     with open(os.path.join(run_dir, "raytrace.txt")) as f:
         text = f.read()
     eye, east, north = camera()
     vec = lambda v: "vec3(%.7f, %.7f, %.7f)" % v
     for old, new in [
         ("uniform vec3 C;", "const vec3 C = %s;" % vec(eye)),
+        # The vertex stage sets the exposure for the viewer's own pose (night):
+        # this frame of sunlit ground is exposed for the day.
+        ("varying float night_frame;", "const float night_frame = 0.0;"),
         ("vec3 dir = normalize(world_position - C);",
          "vec2 ndc = 2.0 * gl_FragCoord.xy / vec2(%d.0, %d.0) - 1.0;\n"
          "    vec3 dir = normalize(-normalize(C) + %f * (ndc.x * %s + ndc.y * %s));"
