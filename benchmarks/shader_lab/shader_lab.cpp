@@ -112,16 +112,20 @@ void measure_cpu(const std::vector<pose>& poses, const std::vector<GLhandleARB>&
                 if (i > 0) times[k].push_back(process_cpu_seconds() - t0);
             }
         }
-        std::vector<double> ms;
+        // The median, and the fastest frame: on a shared machine the others'
+        // load only ever adds time, so the fastest is the steadier figure.
+        std::vector<double> ms, fastest;
         for (std::vector<double>& t : times) {
             std::sort(t.begin(), t.end());
             ms.push_back(t[t.size() / 2] * 1e3);
+            fastest.push_back(t[0] * 1e3);
         }
-        std::printf("cpu %s: %.2f ms a frame, floor %.2f ms, %.2f floors\n", p.name.c_str(), ms[0], ms.back(),
-                    ms[0] / ms.back());
+        std::printf("cpu %s: %.2f ms a frame (fastest %.2f), floor %.2f ms, %.2f floors\n", p.name.c_str(), ms[0],
+                    fastest[0], ms.back(), ms[0] / ms.back());
         for (size_t k = 1; k + 1 < ms.size(); ++k)
-            std::printf("cpu %s with %s: %.2f ms a frame, %.2f floors, %.3f of the first\n", p.name.c_str(),
-                        names[k].c_str(), ms[k], ms[k] / ms.back(), ms[k] / ms[0]);
+            std::printf("cpu %s with %s: %.2f ms a frame (fastest %.2f), %.2f floors, %.3f of the first (fastest %.3f)\n",
+                        p.name.c_str(), names[k].c_str(), ms[k], fastest[k], ms[k] / ms.back(), ms[k] / ms[0],
+                        fastest[k] / fastest[0]);
         std::fflush(stdout);
     }
 }
