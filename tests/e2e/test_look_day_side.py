@@ -1,7 +1,8 @@
 """At noon the day side is lit, with sea and land told apart: the real
 shaders and surface texture, with the camera moved 2,000 km above the coast
 of Western Australia (the sun nearly overhead) by a top file that differs
-from the real raytrace.txt only in where the ray starts and points."""
+from the real raytrace.txt only in where the ray starts and points (and a
+vertex stage that works out the air at that camera)."""
 import math
 import os
 import time
@@ -42,6 +43,15 @@ def noon_top_file(run_dir):
     return text
 
 
+def noon_vertex_file(run_dir):
+    """The real vertex stage, working out what depends on the pose for the moved camera."""
+    with open(os.path.join(run_dir, "raytrace_vertex.txt")) as f:
+        text = f.read()
+    old = "uniform vec3 C;"
+    e2e.check(old in text, "raytrace_vertex.txt no longer has '%s'" % old)
+    return text.replace(old, "const vec3 C = vec3(%.7f, %.7f, %.7f);" % camera()[0])
+
+
 def mean(pixels, x0, x1):
     rows = range(H // 4, 3 * H // 4)
     px = [pixels[(y * W + x) * 3:(y * W + x) * 3 + 3] for y in rows for x in range(x0, x1)]
@@ -53,6 +63,8 @@ with e2e.xserver() as server:
     folder = e2e.scratch(args)
     with open(os.path.join(folder, "raytrace.txt"), "w") as f:
         f.write(noon_top_file(args.run_dir))
+    with open(os.path.join(folder, "raytrace_vertex.txt"), "w") as f:
+        f.write(noon_vertex_file(args.run_dir))
     app = e2e.viewer(server, folder, ["%dx%d" % (W, H)])
     try:
         e2e.check(app.wait_for("Reading texture 'tex/deposition.bmp'.", 120), "textures were not loaded:\n" + app.console())
