@@ -160,3 +160,74 @@ double refine_peak(const std::function<double(double)>& f, double centre, double
 }
 
 }  // namespace lab
+
+// ---- figures of the sky
+
+namespace lab {
+
+namespace {
+
+int brightest_channel(const frame& f, int x, int y) {
+    const unsigned char* p = &f.rgb[(size_t(y) * f.width + x) * 3];
+    return std::max(p[0], std::max(p[1], p[2]));
+}
+
+}  // namespace
+
+int count_point_sources(const frame& f, int top, int bottom) {
+    int count = 0;
+    top = std::max(top, 2);
+    bottom = std::min(bottom, f.height - 2);
+    for (int row = top; row < bottom; ++row) {
+        int y = f.height - 1 - row;
+        for (int x = 2; x < f.width - 2; ++x) {
+            int v = brightest_channel(f, x, y);
+            if (v < 25) continue;
+            bool star = true;
+            for (int dy = -2; dy <= 2 && star; dy += 2)
+                for (int dx = -2; dx <= 2 && star; dx += 2)
+                    if ((dx || dy) && brightest_channel(f, x + dx, y + dy) + 25 > v) star = false;
+            // The first of equals in reading order (top row first) is the star.
+            for (int dy = -1; dy <= 1 && star; ++dy)
+                for (int dx = -1; dx <= 1 && star; ++dx) {
+                    if (!dx && !dy) continue;
+                    int w = brightest_channel(f, x + dx, y + dy);
+                    bool earlier = dy > 0 || (dy == 0 && dx < 0);
+                    if (w > v || (earlier && w == v)) star = false;
+                }
+            count += star;
+        }
+    }
+    return count;
+}
+
+ring_figures ring_continuity(const frame& f, const std::vector<ring_cut>& cuts) {
+    ring_figures r;
+    std::vector<double> peaks;
+    for (const ring_cut& c : cuts) {
+        double length = std::hypot(c.x1 - c.x0, c.y1 - c.y0);
+        int steps = std::max(1, int(std::ceil(length * 4.0)));
+        int peak = -1;
+        for (int i = 0; i <= steps; ++i) {
+            double a = double(i) / steps;
+            int x = int(std::floor(c.x0 + a * (c.x1 - c.x0)));
+            int y = int(std::floor(c.y0 + a * (c.y1 - c.y0)));
+            if (x < 0 || y < 0 || x >= f.width || y >= f.height) {
+                peak = -1;
+                break;
+            }
+            peak = std::max(peak, int(f.rgb[(size_t(y) * f.width + x) * 3 + 1]));
+        }
+        if (peak >= 0) peaks.push_back(peak);
+    }
+    r.cuts = int(peaks.size());
+    if (peaks.empty()) return r;
+    for (double p : peaks) r.mean += p;
+    r.mean /= double(peaks.size());
+    int below = 0;
+    for (double p : peaks) below += p < 0.3 * r.mean;
+    r.below_share = double(below) / double(peaks.size());
+    return r;
+}
+
+}  // namespace lab

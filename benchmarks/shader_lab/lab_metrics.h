@@ -55,3 +55,31 @@ double refine_peak(const std::function<double(double)>& f, double centre, double
                    double& best_value);
 
 }  // namespace lab
+
+// ---- figures of the sky: stars and the night limb's airglow ring
+
+namespace lab {
+
+// Point sources in the rows [top, bottom) counted from the top of the image
+// (frames hold the bottom row first): a pixel whose brightest channel stands
+// at least 25 levels above every pixel two away, and is the brightest of its
+// 3x3 neighbourhood (the first of equals), so that each star counts once.
+int count_point_sources(const frame& f, int top, int bottom);
+
+// A line of pixels across the ring at one place along it, in pixel
+// coordinates of the frame's bottom-up rows: from (x0, y0) to (x1, y1).
+struct ring_cut {
+    double x0, y0, x1, y1;
+};
+
+struct ring_figures {
+    int cuts = 0;              // cuts inside the frame
+    double mean = 0.0;         // mean over cuts of the brightest green along each
+    double below_share = 0.0;  // cuts whose brightest green is below 0.3 of the mean
+};
+
+// The ring's brightness at each cut is the brightest green along it: a ring
+// thinner than a pixel that the pixels sample rather than filter leaves gaps.
+ring_figures ring_continuity(const frame& f, const std::vector<ring_cut>& cuts);
+
+}  // namespace lab

@@ -10,6 +10,7 @@
 #include <GL/glu.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -84,6 +87,47 @@ double time_frames(GLhandleARB program, const pose& p, int frames) {
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2] * 1e9 / (double(width) * height);
+}
+
+// Process CPU time per frame in ms, the programs' frames taken in turn (the
+// real-time one, any -also files, the floor) so that all see the same load
+// and clock: with LP_NUM_THREADS=1 this is the figure to compare builds by,
+// far steadier than wall time.
+double process_cpu_seconds() {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return double(t.tv_sec) + 1e-9 * double(t.tv_nsec);
+}
+
+void measure_cpu(const std::vector<pose>& poses, const std::vector<GLhandleARB>& programs,
+                 const std::vector<std::string>& names, int frames) {
+    for (const pose& p : poses) {
+        std::vector<std::vector<double>> times(programs.size());
+        for (int i = 0; i <= frames; ++i) {
+            for (size_t k = 0; k < programs.size(); ++k) {
+                double t0 = process_cpu_seconds();
+                draw(programs[k], p, p.time_s);
+                glFinish();
+                // The first frame of each compiles and warms up.
+                if (i > 0) times[k].push_back(process_cpu_seconds() - t0);
+            }
+        }
+        // The median, and the fastest frame: on a shared machine the others'
+        // load only ever adds time, so the fastest is the steadier figure.
+        std::vector<double> ms, fastest;
+        for (std::vector<double>& t : times) {
+            std::sort(t.begin(), t.end());
+            ms.push_back(t[t.size() / 2] * 1e3);
+            fastest.push_back(t[0] * 1e3);
+        }
+        std::printf("cpu %s: %.2f ms a frame (fastest %.2f), floor %.2f ms, %.2f floors\n", p.name.c_str(), ms[0],
+                    fastest[0], ms.back(), ms[0] / ms.back());
+        for (size_t k = 1; k + 1 < ms.size(); ++k)
+            std::printf("cpu %s with %s: %.2f ms a frame (fastest %.2f), %.2f floors, %.3f of the first (fastest %.3f)\n",
+                        p.name.c_str(), names[k].c_str(), ms[k], fastest[k], ms[k] / ms.back(), ms[k] / ms[0],
+                        fastest[k] / fastest[0]);
+        std::fflush(stdout);
+    }
 }
 
 lab::frame read_frame() {
@@ -219,11 +263,76 @@ void measure_series(const pose& p, GLhandleARB realtime, int seconds, const std:
     }
 }
 
+// ---- figures of the sky: stars counted, and the airglow ring along the night limb
+
+// The sun's direction as the generated shader constants give it, or zero.
+lab::dvec generated_sun_direction() {
+    std::ifstream in("aurora_generated.txt");
+    std::stringstream text;
+    text << in.rdbuf();
+    std::string s = text.str();
+    size_t at = s.find("sun_direction = vec3(");
+    lab::dvec sun{0.0, 0.0, 0.0};
+    if (at == std::string::npos ||
+        std::sscanf(s.c_str() + at, "sun_direction = vec3(%lf, %lf, %lf)", &sun.x, &sun.y, &sun.z) != 3)
+        std::printf("no sun_direction in aurora_generated.txt\n");
+    return sun;
+}
+
+// Cuts across the ring of the airglow layer (97 km) where the limb is in the
+// night, each from 1.5 pixels inside the ground's limb to 2 outside the layer:
+// one cut per pixel of the ring's length.
+std::vector<lab::ring_cut> airglow_ring_cuts(const pose& p, lab::dvec sun) {
+    std::vector<lab::ring_cut> cuts;
+    double d = lab::length(p.eye);
+    lab::dvec centre = (-1.0 / d) * p.eye;
+    lab::dvec e1 = lab::normalize(lab::cross(centre, std::fabs(centre.z) < 0.9 ? lab::dvec{0, 0, 1} : lab::dvec{1, 0, 0}));
+    lab::dvec e2 = lab::cross(centre, e1);
+    lab::dvec right = lab::normalize(lab::cross(p.forward, p.up));
+    double scale = 0.5 * height / std::tan(0.5 * p.fov_deg * M_PI / 180.0);
+    double pixel = 1.0 / scale;  // radians a pixel near the middle of the frame
+    double ground = std::asin(1.0 / d), layer = std::asin((1.0 + 97.0 / 6371.0) / d);
+    auto at = [&](double angle, double theta, double& x, double& y) {
+        lab::dvec v = std::cos(angle) * centre + std::sin(angle) * (std::cos(theta) * e1 + std::sin(theta) * e2);
+        double ahead = lab::dot(v, p.forward);
+        if (ahead <= 1e-6) return false;
+        x = 0.5 * width + scale * lab::dot(v, right) / ahead;
+        y = 0.5 * height + scale * lab::dot(v, p.up) / ahead;
+        return true;
+    };
+    int count = std::max(16, int(std::ceil(2.0 * M_PI * std::tan(layer) * scale)));
+    for (int k = 0; k < count; ++k) {
+        double theta = 2.0 * M_PI * k / count;
+        lab::dvec v = std::cos(ground) * centre + std::sin(ground) * (std::cos(theta) * e1 + std::sin(theta) * e2);
+        lab::dvec limb = lab::normalize(p.eye + std::sqrt(d * d - 1.0) * v);
+        if (lab::dot(limb, sun) > -0.2) continue;
+        lab::ring_cut c{};
+        if (at(ground - 1.5 * pixel, theta, c.x0, c.y0) && at(layer + 2.0 * pixel, theta, c.x1, c.y1)) cuts.push_back(c);
+    }
+    return cuts;
+}
+
+void measure_sky(const std::vector<pose>& poses, GLhandleARB realtime, bool stars, bool ring) {
+    lab::dvec sun = generated_sun_direction();
+    for (const pose& p : poses) {
+        lab::frame image = render(realtime, p, p.time_s);
+        if (stars)
+            std::printf("stars %s: %d in the frame, %d in its top third\n", p.name.c_str(),
+                        lab::count_point_sources(image, 0, height), lab::count_point_sources(image, 0, height / 3));
+        if (ring) {
+            lab::ring_figures r = lab::ring_continuity(image, airglow_ring_cuts(p, sun));
+            std::printf("airglow ring %s: %d cuts on the night limb, mean peak green %.1f, %.1f%% below 0.3 of it\n",
+                        p.name.c_str(), r.cuts, r.mean, 100.0 * r.below_share);
+        }
+        std::fflush(stdout);
+    }
+}
+
 void usage() {
     std::printf(
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
-        "                           [-series NAME [-seconds N]]\n");
+        "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n");
 }
 
 }  // namespace
@@ -234,7 +343,10 @@ int main(int argc, char** argv) {
     int frames = 15, seconds = 120;
     bool compare = true;                    // -no-reference: timing only
     bool list = false;
+    bool cpu = false;                       // -cpu: process CPU time per frame, no table
+    bool stars = false, ring = false;       // -stars, -ring: figures of the sky, no table
     std::string fragment = "raytrace.txt";  // -fragment: another top file to time
+    std::vector<std::string> also;           // -also: more top files, timed in turn with -cpu
     for (int i = 1; i < argc; ++i) {
         bool more = i + 1 < argc;
         if (std::sscanf(argv[i], "%dx%d", &width, &height) == 2) continue;
@@ -245,8 +357,12 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "-seconds") && more) seconds = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-frames") && more) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-fragment") && more) fragment = argv[++i];
+        else if (!std::strcmp(argv[i], "-also") && more) also.push_back(argv[++i]);
         else if (!std::strcmp(argv[i], "-no-reference")) compare = false;
         else if (!std::strcmp(argv[i], "-list")) list = true;
+        else if (!std::strcmp(argv[i], "-cpu")) cpu = true;
+        else if (!std::strcmp(argv[i], "-stars")) stars = true;
+        else if (!std::strcmp(argv[i], "-ring")) ring = true;
         else if (!std::strcmp(argv[i], "-define") && more) defines += std::string("#define ") + argv[++i] + "\n";
         else {
             usage();
@@ -289,6 +405,22 @@ int main(int argc, char** argv) {
     load_planet_textures();
     if (!series.empty()) {
         measure_series(poses[0], realtime, seconds, image_dir);
+        return 0;
+    }
+    if (cpu) {
+        std::vector<GLhandleARB> programs{realtime};
+        std::vector<std::string> names{fragment};
+        for (const std::string& file : also) {
+            programs.push_back(build_program(vertex.c_str(), (defines + read_shader_file(file.c_str())).c_str()));
+            names.push_back(file);
+        }
+        programs.push_back(build_program(vertex.c_str(), floor_fragment));
+        names.push_back("floor");
+        measure_cpu(poses, programs, names, frames);
+        return 0;
+    }
+    if (stars || ring) {
+        measure_sky(poses, realtime, stars, ring);
         return 0;
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");

@@ -1,7 +1,9 @@
 """The shader lab end to end under a private Xvfb, at a tiny size: the table
 row of each chosen pose with every figure, its images (written even into a
 folder whose name means something to a shell), the series summary, and the
-refusal of a bad pose file or name with exit status 2 before any window."""
+refusal of a bad pose file or name with exit status 2 before any window;
+and the exposure seen through the star count: a noon frame shows no stars,
+a night frame does."""
 import os
 import re
 import shutil
@@ -56,6 +58,14 @@ with e2e.xserver() as server:
     e2e.check(re.search(r"^frames 1 s apart: median [0-9.]+ dB", console, re.M), "series:\n" + console)
     e2e.check(re.search(r"^most similar pair >= 5 s apart: [0-9.]+ dB at lag [0-9.]+ s", console, re.M),
               "series:\n" + console)
+
+    status, console = run_lab(server, folder, ["320x180", "-stars", "-only", "noon_limb,night_limb"])
+    e2e.check(status == 0, "the star count ended with %d:\n%s" % (status, console))
+    counts = dict((m.group(1), (int(m.group(2)), int(m.group(3)))) for m in
+                  re.finditer(r"^stars (\w+): (\d+) in the frame, (\d+) in its top third$", console, re.M))
+    e2e.check(set(counts) == {"noon_limb", "night_limb"}, "star counts:\n" + console)
+    e2e.check(counts["noon_limb"] == (0, 0), "stars in a frame of sunlit ground: %s" % (counts["noon_limb"],))
+    e2e.check(counts["night_limb"][1] >= 10, "too few stars above the night limb: %s" % (counts["night_limb"],))
 
     bad = os.path.join(folder, "bad.txt")
     with open(bad, "w") as f:

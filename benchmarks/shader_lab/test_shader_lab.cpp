@@ -289,4 +289,40 @@ TEST(LabMetrics, RefinementFindsAPeakBetweenGridPoints) {
     EXPECT_NEAR(value, 0.0, 0.001);
 }
 
+// ---- figures of the sky
+
+void put(lab::frame& f, int x, int row_from_top, unsigned char v) {
+    size_t i = (size_t(f.height - 1 - row_from_top) * f.width + x) * 3;
+    f.rgb[i] = f.rgb[i + 1] = f.rgb[i + 2] = v;
+}
+
+TEST(LabSky, StarsArePointsThatStandOutAndCountOnce) {
+    lab::frame f = flat(40, 20, 10, 10, 10);
+    put(f, 5, 3, 200);                  // a star in the top rows
+    put(f, 20, 10, 120);                // a star spread over two equal pixels counts once
+    put(f, 21, 10, 120);
+    put(f, 30, 15, 30);                 // too faint above the sky (10 + 25 > 30)
+    for (int x = 8; x < 16; ++x) put(f, x, 16, 150);  // a bright line is not a point
+    EXPECT_EQ(lab::count_point_sources(f, 0, 20), 2);
+    EXPECT_EQ(lab::count_point_sources(f, 0, 7), 1);
+    EXPECT_EQ(lab::count_point_sources(f, 7, 20), 1);
+    EXPECT_EQ(lab::count_point_sources(flat(40, 20, 10, 10, 10), 0, 20), 0);
+}
+
+TEST(LabSky, RingGapsAreCutsWhoseBrightestGreenIsDark) {
+    // Vertical cuts across a horizontal ring on row 5 (bottom-up): lit in 9
+    // columns of 10, one dark gap.
+    lab::frame f = flat(10, 10, 0, 0, 0);
+    std::vector<lab::ring_cut> cuts;
+    for (int x = 0; x < 10; ++x) {
+        if (x != 4) f.rgb[(size_t(5) * 10 + x) * 3 + 1] = 100;
+        cuts.push_back({x + 0.5, 2.5, x + 0.5, 8.5});
+    }
+    cuts.push_back({0.5, 2.5, 0.5, 12.5});  // leaves the frame: not counted
+    lab::ring_figures r = lab::ring_continuity(f, cuts);
+    EXPECT_EQ(r.cuts, 10);
+    EXPECT_DOUBLE_EQ(r.mean, 90.0);
+    EXPECT_DOUBLE_EQ(r.below_share, 0.1);
+}
+
 }  // namespace

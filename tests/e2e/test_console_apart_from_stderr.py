@@ -32,8 +32,10 @@ with e2e.xserver() as server:
     if not fatal.errors:
         e2e.skip("nothing was written to standard error: the GL driver is not verbose here")
     e2e.check(fatal.status == 1, "exit status %r\n%s" % (fatal.status, fatal.console))
-    head = "Including file 'part.txt'\nERROR - Could not build GLSL shader: " + BROKEN + "\n\nERROR LOG:\n"
-    e2e.check(fatal.console.startswith(head), "the console does not start with the message:\n%r"
+    # The vertex stage's own includes may be listed before the error.
+    head = re.compile(r"Including file 'part.txt'\n(Including file '[^'\n]+'\n)*" +
+                      re.escape("ERROR - Could not build GLSL shader: " + BROKEN + "\n\nERROR LOG:\n"))
+    e2e.check(head.match(fatal.console), "the console does not start with the message:\n%r"
               % fatal.console[:300])
     e2e.check(fatal.console.endswith(PROMPT), "the console does not end in the prompt:\n%r"
               % fatal.console[-200:])

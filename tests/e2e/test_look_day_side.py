@@ -1,7 +1,8 @@
 """At noon the day side is lit, with sea and land told apart: the real
 shaders and surface texture, with the camera moved 2,000 km above the coast
 of Western Australia (the sun nearly overhead) by a top file that differs
-from the real raytrace.txt only in where the ray starts and points."""
+from the real raytrace.txt only in where the ray starts and points (and a
+vertex stage that works out the air at that camera)."""
 import math
 import os
 import time
@@ -22,13 +23,16 @@ def camera():
 
 
 def noon_top_file(run_dir):
-    """The real raytrace.txt with a pinhole camera looking straight down, north up."""
+    """The real raytrace.txt with a pinhole camera looking straight down, north up, exposed for the day."""
     with open(os.path.join(run_dir, "raytrace.txt")) as f:
         text = f.read()
     eye, east, north = camera()
     vec = lambda v: "vec3(%.7f, %.7f, %.7f)" % v
     for old, new in [
         ("uniform vec3 C;", "const vec3 C = %s;" % vec(eye)),
+        # The vertex stage sets the exposure for the viewer's own pose (night):
+        # this frame of sunlit ground is exposed for the day.
+        ("varying float night_frame;", "const float night_frame = 0.0;"),
         ("vec3 dir = normalize(world_position - C);",
          "vec2 ndc = 2.0 * gl_FragCoord.xy / vec2(%d.0, %d.0) - 1.0;\n"
          "    vec3 dir = normalize(-normalize(C) + %f * (ndc.x * %s + ndc.y * %s));"
@@ -37,6 +41,15 @@ def noon_top_file(run_dir):
         e2e.check(old in text, "raytrace.txt no longer has '%s'" % old)
         text = text.replace(old, new)
     return text
+
+
+def noon_vertex_file(run_dir):
+    """The real vertex stage, working out what depends on the pose for the moved camera."""
+    with open(os.path.join(run_dir, "raytrace_vertex.txt")) as f:
+        text = f.read()
+    old = "uniform vec3 C;"
+    e2e.check(old in text, "raytrace_vertex.txt no longer has '%s'" % old)
+    return text.replace(old, "const vec3 C = vec3(%.7f, %.7f, %.7f);" % camera()[0])
 
 
 def mean(pixels, x0, x1):
@@ -50,6 +63,8 @@ with e2e.xserver() as server:
     folder = e2e.scratch(args)
     with open(os.path.join(folder, "raytrace.txt"), "w") as f:
         f.write(noon_top_file(args.run_dir))
+    with open(os.path.join(folder, "raytrace_vertex.txt"), "w") as f:
+        f.write(noon_vertex_file(args.run_dir))
     app = e2e.viewer(server, folder, ["%dx%d" % (W, H)])
     try:
         e2e.check(app.wait_for("Reading texture 'tex/deposition.bmp'.", 120), "textures were not loaded:\n" + app.console())
