@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -71,17 +72,26 @@ double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Median frame time in ns per pixel.
-double time_frames(GLhandleARB program, const pose& p, int frames) {
+double cpu_seconds_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
+// Median frame time in ns per pixel; cpu_ms gets the process's CPU time per
+// frame (every renderer thread), which moves far less with the machine's load.
+double time_frames(GLhandleARB program, const pose& p, int frames, double& cpu_ms) {
     draw(program, p, p.time_s);
     glFinish();
     std::vector<double> times;
+    double cpu0 = cpu_seconds_now();
     for (int i = 0; i < frames; ++i) {
         double t0 = seconds_now();
         draw(program, p, p.time_s);
         glFinish();
         times.push_back(seconds_now() - t0);
     }
+    cpu_ms = (cpu_seconds_now() - cpu0) * 1e3 / frames;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2] * 1e9 / (double(width) * height);
 }
@@ -139,8 +149,9 @@ void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandl
                 "| bright area |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const pose& p : poses) {
-        double floor_ns = time_frames(floor_program, p, frames);
-        double ns = time_frames(realtime, p, frames);
+        double floor_cpu_ms = 0.0, cpu_ms = 0.0;
+        double floor_ns = time_frames(floor_program, p, frames, floor_cpu_ms);
+        double ns = time_frames(realtime, p, frames, cpu_ms);
         lab::frame image = render(realtime, p, p.time_s);
         std::printf("| %s | %s | %.2f | %.2f | %.2f |", p.name.c_str(), p.title.c_str(), ns, floor_ns, ns / floor_ns);
         if (reference) {
@@ -152,6 +163,7 @@ void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandl
         } else {
             std::printf(" - | - | - | - |\n");
         }
+        std::printf("cpu per frame %s: %.1f ms (floor %.1f ms)\n", p.name.c_str(), cpu_ms, floor_cpu_ms);
         std::fflush(stdout);
         if (!image_dir.empty()) write_png(image, image_dir + "/look_" + p.name + ".png");
     }
