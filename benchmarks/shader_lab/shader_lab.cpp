@@ -159,6 +159,8 @@ void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandl
             lab::comparison c = lab::compare_frames(image, truth);
             std::printf(" %.1f | %.1f / %.1f / %.1f | %.1f (%.1f) | %.0f%% |\n", c.psnr_db, c.rms_levels[0],
                         c.rms_levels[1], c.rms_levels[2], c.grain, c.reference_grain, c.coverage * 100.0);
+            std::printf("alternation %s: 2-row %.2f levels (reference %.2f)\n", p.name.c_str(),
+                        lab::two_row_alternation(image, truth), lab::two_row_alternation(truth, image));
             if (!image_dir.empty()) write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
         } else {
             std::printf(" - | - | - | - |\n");
@@ -231,17 +233,45 @@ void measure_series(const pose& p, GLhandleARB realtime, int seconds, const std:
     }
 }
 
+// Shapes that move, not only brightness: how far the curtains' lower borders
+// move at fixed columns from time_uniform 0 to 30 s, and the largest change
+// of any pixel between frames 1/24 s apart (a still camera: nothing may jump).
+void measure_motion(const pose& p, GLhandleARB realtime, const std::string& image_dir) {
+    const double span = 30.0, frame_step = 1.0 / 24.0;
+    lab::frame first = render(realtime, p, 0.0), last = render(realtime, p, span);
+    int columns = 0;
+    double moved = lab::median_border_move(lab::lower_borders(first), lab::lower_borders(last), columns);
+    std::printf("\nmotion at %s (%s), %dx%d\n", p.name.c_str(), p.title.c_str(), width, height);
+    std::printf("lower borders moved a median of %.1f px from t = 0 to %.0f s (%d columns with a border in both)\n",
+                moved, span, columns);
+    int most = 0;
+    double most_at = 0.0;
+    for (double t = 0.0; t <= span; t += 5.0) {
+        int change = lab::largest_change(render(realtime, p, t), render(realtime, p, t + frame_step));
+        if (change > most) {
+            most = change;
+            most_at = t;
+        }
+    }
+    std::printf("largest change of a pixel between frames 1/24 s apart: %d levels (at t = %.0f s; pairs every 5 s)\n",
+                most, most_at);
+    if (!image_dir.empty()) {
+        write_png(first, image_dir + "/motion_" + p.name + "_0.png");
+        write_png(last, image_dir + "/motion_" + p.name + "_30.png");
+    }
+}
+
 void usage() {
     std::printf(
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
-        "                           [-series NAME [-seconds N]]\n");
+        "                           [-series NAME [-seconds N]] [-motion NAME]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string image_dir, only, series, pose_file = KESTROVA_LAB_POSES;
+    std::string image_dir, only, series, motion, pose_file = KESTROVA_LAB_POSES;
     std::string defines;  // prepended to the real-time program, to try settings
     int frames = 15, seconds = 120;
     bool compare = true;                    // -no-reference: timing only
@@ -255,6 +285,7 @@ int main(int argc, char** argv) {
         else if ((!std::strcmp(argv[i], "-only") || !std::strcmp(argv[i], "-pose")) && more) only = argv[++i];
         else if (!std::strcmp(argv[i], "-series") && more) series = argv[++i];
         else if (!std::strcmp(argv[i], "-seconds") && more) seconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-motion") && more) motion = argv[++i];
         else if (!std::strcmp(argv[i], "-frames") && more) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-fragment") && more) fragment = argv[++i];
         else if (!std::strcmp(argv[i], "-no-reference")) compare = false;
@@ -271,7 +302,7 @@ int main(int argc, char** argv) {
     }
     std::vector<pose> all, poses;
     std::string error;
-    if (!lab::read_pose_file(pose_file, all, error) || !lab::select_poses(all, series.empty() ? only : series, poses, error)) {
+    if (!lab::read_pose_file(pose_file, all, error) || !lab::select_poses(all, !series.empty() ? series : !motion.empty() ? motion : only, poses, error)) {
         std::printf("%s\n", error.c_str());
         return 2;
     }
@@ -279,8 +310,8 @@ int main(int argc, char** argv) {
         for (const pose& p : poses) std::printf("%s: %s\n", p.name.c_str(), p.title.c_str());
         return 0;
     }
-    if (!series.empty() && poses.size() != 1) {
-        std::printf("-series takes one pose name\n");
+    if ((!series.empty() || !motion.empty()) && poses.size() != 1) {
+        std::printf("-series and -motion take one pose name\n");
         return 2;
     }
 
@@ -301,6 +332,10 @@ int main(int argc, char** argv) {
     load_planet_textures();
     if (!series.empty()) {
         measure_series(poses[0], realtime, seconds, image_dir);
+        return 0;
+    }
+    if (!motion.empty()) {
+        measure_motion(poses[0], realtime, image_dir);
         return 0;
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");
