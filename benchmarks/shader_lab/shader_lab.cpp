@@ -240,10 +240,14 @@ void measure_motion(const pose& p, GLhandleARB realtime, const std::string& imag
     const double span = 30.0, frame_step = 1.0 / 24.0;
     lab::frame first = render(realtime, p, 0.0), last = render(realtime, p, span);
     int columns = 0;
-    double moved = lab::median_border_move(lab::lower_borders(first), lab::lower_borders(last), columns);
+    std::vector<int> before = lab::lower_borders(first), after = lab::lower_borders(last);
+    double moved = lab::median_border_move(before, after, columns);
+    int far_moves = 0;
+    for (size_t x = 0; x < before.size(); ++x) far_moves += before[x] >= 0 && after[x] >= 0 && std::abs(before[x] - after[x]) >= 12;
     std::printf("\nmotion at %s (%s), %dx%d\n", p.name.c_str(), p.title.c_str(), width, height);
-    std::printf("lower borders moved a median of %.1f px from t = 0 to %.0f s (%d columns with a border in both)\n",
-                moved, span, columns);
+    std::printf("lower borders moved a median of %.1f px from t = 0 to %.0f s (%d columns with a border in both, "
+                "%d of them by 12 px or more)\n",
+                moved, span, columns, far_moves);
     int most = 0;
     double most_at = 0.0;
     for (double t = 0.0; t <= span; t += 5.0) {
