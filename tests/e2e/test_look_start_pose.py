@@ -25,11 +25,19 @@ def is_aurora(p):
 
 
 def curtain_mask(pixels):
-    """Curtain pixels of the upper half, whatever the curtains' brightness:
-    green at least half the 98th percentile of the upper half's green."""
-    greens = sorted(pixels[(y * W + x) * 3 + 1] for y in range(H // 2) for x in range(W))
-    bright = max(12, greens[len(greens) * 98 // 100] // 2)
-    return [pixels[(y * W + x) * 3 + 1] >= bright for y in range(H // 2) for x in range(W)]
+    """Curtain pixels of the upper half, whatever the curtains' brightness
+    and their rays' flicker: the green of 5x5 boxes at least half the 98th
+    percentile of those boxes."""
+    half = H // 2
+    green = [[pixels[(y * W + x) * 3 + 1] for x in range(W)] for y in range(half)]
+    boxes = []
+    for y in range(half):
+        for x in range(W):
+            ys, xs = range(max(y - 2, 0), min(y + 3, half)), range(max(x - 2, 0), min(x + 3, W))
+            boxes.append(sum(green[v][u] for v in ys for u in xs) / float(len(ys) * len(xs)))
+    ranked = sorted(boxes)
+    bright = max(12.0, ranked[len(ranked) * 98 // 100] / 2.0)
+    return [b >= bright for b in boxes]
 
 
 def left_edges(mask):
@@ -53,8 +61,8 @@ with e2e.xserver() as server:
     try:
         e2e.check(app.wait_for_frames(120), "no frames were shown:\n" + app.console())
         magic, width, height, _, pixels = app.screenshot(os.path.join(folder, "frame.png"))
-        # A frame at least a second later: shoot until one differs and the
-        # second has passed.
+        # A frame a second later: shoot until one differs and the second has
+        # passed.
         start = time.time()
         later = pixels
         while time.time() < start + 30.0:
@@ -81,8 +89,9 @@ with e2e.xserver() as server:
     e2e.check(mean_ground < 40, "the ground is not dark: mean %.1f" % mean_ground)
 
     # Shapes, not brightness: the curtain masks (each frame's own threshold,
-    # so a curtain that only brightens keeps its mask) and the curtains' left
-    # edges row by row differ between the frames.
+    # so a curtain that only brightens keeps its mask) differ between the
+    # frames. Curtains that only flicker change some 1.1-1.3 % of their
+    # mask in a second here, moving ones 2.1-2.3 %.
     a, b = curtain_mask(pixels), curtain_mask(later)
     curtain = sum(1 for m in a if m)
     changed = sum(1 for m, n in zip(a, b) if m != n)
@@ -92,6 +101,6 @@ with e2e.xserver() as server:
     print("a second later: curtain mask changed in %d of %d curtain pixels, left edge moved in %d of %d rows"
           % (changed, curtain, moved_rows, len(moves)))
     e2e.check(later != pixels, "no frame a second later differs from the first")
-    e2e.check(changed * 50 >= curtain, "the curtains kept their shape a second later: %d of %d mask pixels changed"
+    e2e.check(changed * 60 >= curtain, "the curtains kept their shape a second later: %d of %d mask pixels changed"
               % (changed, curtain))
 print("ok")
