@@ -257,11 +257,25 @@ void measure_motion(const pose& p, GLhandleARB realtime, const std::string& imag
             most_at = t;
         }
     }
-    std::printf("largest change of a pixel between frames 1/24 s apart: %d levels (at t = %.0f s; pairs every 5 s)\n",
-                most, most_at);
+    // Where it is, and how many pixels change by more than 16 levels there.
+    lab::frame jump_a = render(realtime, p, most_at), jump_b = render(realtime, p, most_at + frame_step);
+    int most_x = 0, most_y = 0, over = 0;
+    for (size_t i = 0; i < jump_a.rgb.size(); ++i) {
+        int d = std::abs(int(jump_a.rgb[i]) - int(jump_b.rgb[i]));
+        over += d > 16;
+        if (d == most) {
+            most_x = int(i / 3) % jump_a.width;
+            most_y = jump_a.height - 1 - int(i / 3) / jump_a.width;  // rows are stored bottom up
+        }
+    }
+    std::printf("largest change of a pixel between frames 1/24 s apart: %d levels (at t = %.0f s, pixel %d,%d from the "
+                "top left, %d channel values over 16; pairs every 5 s)\n",
+                most, most_at, most_x, most_y, over);
     if (!image_dir.empty()) {
         write_png(first, image_dir + "/motion_" + p.name + "_0.png");
         write_png(last, image_dir + "/motion_" + p.name + "_30.png");
+        write_png(jump_a, image_dir + "/motion_" + p.name + "_jump_a.png");
+        write_png(jump_b, image_dir + "/motion_" + p.name + "_jump_b.png");
     }
 }
 
