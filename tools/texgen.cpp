@@ -95,10 +95,10 @@ struct arc {
 double oval_colatitude_deg(double mlt_angle) { return 21.0 + 6.0 * std::cos(mlt_angle); }
 
 // Lit fraction of a loop at local-time angle u: 1 inside the window, a
-// smooth fade over 0.12 radians at its ends.
-double window(const arc& a, double u) {
+// smooth fade over `fade` radians at its ends.
+double window(const arc& a, double u, double fade) {
     double d = std::remainder(u - a.centre, 2.0 * pi);
-    double x = (a.half_width - std::fabs(d)) / 0.12;
+    double x = (a.half_width - std::fabs(d)) / fade;
     x = std::clamp(x, 0.0, 1.0);
     return x * x * (3.0 - 2.0 * x);
 }
@@ -112,14 +112,19 @@ std::vector<vertex> trace_loop(const arc& a, int count) {
     std::vector<vertex> loop(count);
     for (int k = 0; k < count; ++k) {
         double u = 2.0 * pi * k / count;
-        double level = a.brightness * window(a, u) * std::clamp(0.55 + a.envelope(u), 0.0, 1.0);
+        // An arc's end tapers: its brightness fades over 0.3 radians (some
+        // 900 km), and over twice that its electrons soften, so the lower
+        // border rises and the curtain thins toward the end.
+        double end = window(a, u, 0.3);
+        double level = a.brightness * end * end * std::clamp(0.55 + a.envelope(u), 0.0, 1.0);
+        double soften = 0.18 * (1.0 - window(a, u, 0.6));
         double mlt = u + a.fold(u);  // runs back on itself where the fold's slope exceeds 1
         double colat = (oval_colatitude_deg(mlt) + a.offset_deg + a.drift(u)) * deg;
         double qx = std::sin(colat) * std::cos(mlt), qy = std::sin(colat) * std::sin(mlt);
         loop[k].x = (qx / map_half_extent + 1.0) * 0.5 * map_size - 0.5;
         loop[k].y = (1.0 - qy / map_half_extent) * 0.5 * map_size - 0.5;
         loop[k].brightness = float(level);
-        loop[k].energy = float(std::clamp(a.energy_code + a.energy(u), 0.02, 1.0));
+        loop[k].energy = float(std::clamp(a.energy_code + a.energy(u) - soften, 0.02, 1.0));
     }
     return loop;
 }
@@ -523,9 +528,10 @@ int main(int argc, char** argv) {
     // footprint: a filtered code reads at most what the farthest of its four
     // texels holds, which lies one texel diagonal from the point.
     int skip_levels = worst_map + 1;
-    // Half a km more where a lit end meets the seam of its dark part: the
-    // sign flips there within a texel of the sheet's end.
-    double margin_km = std::sqrt(2.0) * map_km_per_texel + 0.5;
+    // A km more where a lit end meets the seam of its dark part: the sign
+    // flips there within a texel of the sheet's end, and a faint tapered end
+    // lies farther from the seam's flip than a bright cut one did.
+    double margin_km = std::sqrt(2.0) * map_km_per_texel + 1.0;
 
     std::vector<unsigned char> table = make_deposition_table();
     std::string table_path = dir + "/deposition.bmp";

@@ -159,6 +159,68 @@ double refine_peak(const std::function<double(double)>& f, double centre, double
     return best;
 }
 
+double two_row_alternation(const frame& f, const frame& lit_with) {
+    block_sums a = sum_blocks(f), b = sum_blocks(lit_with);
+    double sum = 0.0;
+    long count = 0;
+    for (int by = 1; by + 1 < a.height; ++by)
+        for (int bx = 0; bx < a.width; ++bx) {
+            size_t i = (size_t(by) * a.width + bx) * 3;
+            bool lit = false;
+            for (int c = 0; c < 3; ++c) lit = lit || a.sums[i + c] > lit_sum || b.sums[i + c] > lit_sum;
+            if (!lit) continue;
+            size_t up = i - size_t(a.width) * 3, down = i + size_t(a.width) * 3;
+            for (int c = 0; c < 3; ++c) {
+                // Block sums of four pixels: a block's mean is sum / 4.
+                double d = (double(a.sums[up + c]) - 2.0 * a.sums[i + c] + a.sums[down + c]) * 0.25 * 0.25;
+                sum += d * d;
+                ++count;
+            }
+        }
+    return count ? std::sqrt(sum / count) : 0.0;
+}
+
+std::vector<int> lower_borders(const frame& f) {
+    std::vector<int> green;
+    green.reserve(size_t(f.width) * f.height);
+    for (size_t i = 1; i < f.rgb.size(); i += 3) green.push_back(f.rgb[i]);
+    std::vector<int> borders(f.width, -1);
+    if (green.empty()) return borders;
+    std::vector<int> sorted = green;
+    size_t at = sorted.size() * 99 / 100;
+    std::nth_element(sorted.begin(), sorted.begin() + at, sorted.end());
+    int bright = std::max(16, sorted[at] / 2);
+    // Rows are stored bottom row first (as GL reads them): scan up from the bottom.
+    for (int x = 0; x < f.width; ++x) {
+        int run = 0;
+        for (int y = 0; y < f.height; ++y) {
+            run = green[size_t(y) * f.width + x] >= bright ? run + 1 : 0;
+            if (run == 3) {
+                borders[x] = f.height - 1 - (y - 2);
+                break;
+            }
+        }
+    }
+    return borders;
+}
+
+double median_border_move(const std::vector<int>& a, const std::vector<int>& b, int& columns) {
+    std::vector<int> moves;
+    for (size_t x = 0; x < a.size() && x < b.size(); ++x)
+        if (a[x] >= 0 && b[x] >= 0) moves.push_back(std::abs(a[x] - b[x]));
+    columns = int(moves.size());
+    if (moves.empty()) return 0.0;
+    std::sort(moves.begin(), moves.end());
+    size_t n = moves.size();
+    return n % 2 ? moves[n / 2] : 0.5 * (moves[n / 2 - 1] + moves[n / 2]);
+}
+
+int largest_change(const frame& a, const frame& b) {
+    int most = 0;
+    for (size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) most = std::max(most, std::abs(int(a.rgb[i]) - int(b.rgb[i])));
+    return most;
+}
+
 }  // namespace lab
 
 // ---- figures of the sky

@@ -54,6 +54,27 @@ double median_psnr_at_lag(const std::vector<block_sums>& frames, int lag);
 double refine_peak(const std::function<double(double)>& f, double centre, double half_width, int levels,
                    double& best_value);
 
+// The 2-row alternation: over the lit 2x2 blocks, the RMS (levels, all
+// channels) of the second difference of 2-row block means down a column,
+// (B[k-1] - 2 B[k] + B[k+1]) / 4 with B[k] the mean of rows 2k and 2k+1 of a
+// column: a pattern that flips every two rows, such as a march shared by
+// the pixels of each 2x2 quad leaves, shows here; smooth gradients do not.
+// Measured where either frame is lit, so an image and its reference compare.
+double two_row_alternation(const frame& f, const frame& lit_with);
+
+// Lower borders: per column, the image row (counted from the top) of the
+// lowest pixel of the lowest run of at least three bright pixels, or -1. A
+// pixel is bright when its green is at least half the frame's 99th
+// percentile of green (and at least 16 levels): curtains' lower borders.
+std::vector<int> lower_borders(const frame& f);
+
+// How far lower borders moved between two frames: the median of |row a -
+// row b| over the columns where both have one; columns gets their count.
+double median_border_move(const std::vector<int>& a, const std::vector<int>& b, int& columns);
+
+// The largest change of any pixel and channel between two frames, in levels.
+int largest_change(const frame& a, const frame& b);
+
 }  // namespace lab
 
 // ---- figures of the sky: stars and the night limb's airglow ring

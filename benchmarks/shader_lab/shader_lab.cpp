@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -74,17 +75,26 @@ double seconds_now() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
-// Median frame time in ns per pixel.
-double time_frames(GLhandleARB program, const pose& p, int frames) {
+double cpu_seconds_now() {
+    timespec ts{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &ts);
+    return ts.tv_sec + 1e-9 * ts.tv_nsec;
+}
+
+// Median frame time in ns per pixel; cpu_ms gets the process's CPU time per
+// frame (every renderer thread), which moves far less with the machine's load.
+double time_frames(GLhandleARB program, const pose& p, int frames, double& cpu_ms) {
     draw(program, p, p.time_s);
     glFinish();
     std::vector<double> times;
+    double cpu0 = cpu_seconds_now();
     for (int i = 0; i < frames; ++i) {
         double t0 = seconds_now();
         draw(program, p, p.time_s);
         glFinish();
         times.push_back(seconds_now() - t0);
     }
+    cpu_ms = (cpu_seconds_now() - cpu0) * 1e3 / frames;
     std::sort(times.begin(), times.end());
     return times[times.size() / 2] * 1e9 / (double(width) * height);
 }
@@ -183,8 +193,9 @@ void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandl
                 "| bright area |\n");
     std::printf("|---|---|---:|---:|---:|---:|---:|---:|---:|\n");
     for (const pose& p : poses) {
-        double floor_ns = time_frames(floor_program, p, frames);
-        double ns = time_frames(realtime, p, frames);
+        double floor_cpu_ms = 0.0, cpu_ms = 0.0;
+        double floor_ns = time_frames(floor_program, p, frames, floor_cpu_ms);
+        double ns = time_frames(realtime, p, frames, cpu_ms);
         lab::frame image = render(realtime, p, p.time_s);
         std::printf("| %s | %s | %.2f | %.2f | %.2f |", p.name.c_str(), p.title.c_str(), ns, floor_ns, ns / floor_ns);
         if (reference) {
@@ -192,10 +203,13 @@ void measure_poses(const std::vector<pose>& poses, GLhandleARB realtime, GLhandl
             lab::comparison c = lab::compare_frames(image, truth);
             std::printf(" %.1f | %.1f / %.1f / %.1f | %.1f (%.1f) | %.0f%% |\n", c.psnr_db, c.rms_levels[0],
                         c.rms_levels[1], c.rms_levels[2], c.grain, c.reference_grain, c.coverage * 100.0);
+            std::printf("alternation %s: 2-row %.2f levels (reference %.2f)\n", p.name.c_str(),
+                        lab::two_row_alternation(image, truth), lab::two_row_alternation(truth, image));
             if (!image_dir.empty()) write_png(truth, image_dir + "/look_" + p.name + "_reference.png");
         } else {
             std::printf(" - | - | - | - |\n");
         }
+        std::printf("cpu per frame %s: %.1f ms (floor %.1f ms)\n", p.name.c_str(), cpu_ms, floor_cpu_ms);
         std::fflush(stdout);
         if (!image_dir.empty()) write_png(image, image_dir + "/look_" + p.name + ".png");
     }
@@ -328,17 +342,64 @@ void measure_sky(const std::vector<pose>& poses, GLhandleARB realtime, bool star
     }
 }
 
+// Shapes that move, not only brightness: how far the curtains' lower borders
+// move at fixed columns from time_uniform 0 to 30 s, and the largest change
+// of any pixel between frames 1/24 s apart (a still camera: nothing may jump).
+void measure_motion(const pose& p, GLhandleARB realtime, const std::string& image_dir) {
+    const double span = 30.0, frame_step = 1.0 / 24.0;
+    lab::frame first = render(realtime, p, 0.0), last = render(realtime, p, span);
+    int columns = 0;
+    std::vector<int> before = lab::lower_borders(first), after = lab::lower_borders(last);
+    double moved = lab::median_border_move(before, after, columns);
+    int far_moves = 0;
+    for (size_t x = 0; x < before.size(); ++x) far_moves += before[x] >= 0 && after[x] >= 0 && std::abs(before[x] - after[x]) >= 12;
+    std::printf("\nmotion at %s (%s), %dx%d\n", p.name.c_str(), p.title.c_str(), width, height);
+    std::printf("lower borders moved a median of %.1f px from t = 0 to %.0f s (%d columns with a border in both, "
+                "%d of them by 12 px or more)\n",
+                moved, span, columns, far_moves);
+    int most = 0;
+    double most_at = 0.0;
+    for (double t = 0.0; t <= span; t += 5.0) {
+        int change = lab::largest_change(render(realtime, p, t), render(realtime, p, t + frame_step));
+        if (change > most) {
+            most = change;
+            most_at = t;
+        }
+    }
+    // Where it is, and how many pixels change by more than 16 levels there.
+    lab::frame jump_a = render(realtime, p, most_at), jump_b = render(realtime, p, most_at + frame_step);
+    int most_x = 0, most_y = 0, over = 0;
+    for (size_t i = 0; i < jump_a.rgb.size(); ++i) {
+        int d = std::abs(int(jump_a.rgb[i]) - int(jump_b.rgb[i]));
+        over += d > 16;
+        if (d == most) {
+            most_x = int(i / 3) % jump_a.width;
+            most_y = jump_a.height - 1 - int(i / 3) / jump_a.width;  // rows are stored bottom up
+        }
+    }
+    std::printf("largest change of a pixel between frames 1/24 s apart: %d levels (at t = %.0f s, pixel %d,%d from the "
+                "top left, %d channel values over 16; pairs every 5 s)\n",
+                most, most_at, most_x, most_y, over);
+    if (!image_dir.empty()) {
+        write_png(first, image_dir + "/motion_" + p.name + "_0.png");
+        write_png(last, image_dir + "/motion_" + p.name + "_30.png");
+        write_png(jump_a, image_dir + "/motion_" + p.name + "_jump_a.png");
+        write_png(jump_b, image_dir + "/motion_" + p.name + "_jump_b.png");
+    }
+}
+
 void usage() {
     std::printf(
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
-        "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n");
+        "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n"
+        "                           [-motion NAME]\n");
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string image_dir, only, series, pose_file = KESTROVA_LAB_POSES;
+    std::string image_dir, only, series, motion, pose_file = KESTROVA_LAB_POSES;
     std::string defines;  // prepended to the real-time program, to try settings
     int frames = 15, seconds = 120;
     bool compare = true;                    // -no-reference: timing only
@@ -355,6 +416,7 @@ int main(int argc, char** argv) {
         else if ((!std::strcmp(argv[i], "-only") || !std::strcmp(argv[i], "-pose")) && more) only = argv[++i];
         else if (!std::strcmp(argv[i], "-series") && more) series = argv[++i];
         else if (!std::strcmp(argv[i], "-seconds") && more) seconds = std::atoi(argv[++i]);
+        else if (!std::strcmp(argv[i], "-motion") && more) motion = argv[++i];
         else if (!std::strcmp(argv[i], "-frames") && more) frames = std::atoi(argv[++i]);
         else if (!std::strcmp(argv[i], "-fragment") && more) fragment = argv[++i];
         else if (!std::strcmp(argv[i], "-also") && more) also.push_back(argv[++i]);
@@ -375,7 +437,7 @@ int main(int argc, char** argv) {
     }
     std::vector<pose> all, poses;
     std::string error;
-    if (!lab::read_pose_file(pose_file, all, error) || !lab::select_poses(all, series.empty() ? only : series, poses, error)) {
+    if (!lab::read_pose_file(pose_file, all, error) || !lab::select_poses(all, !series.empty() ? series : !motion.empty() ? motion : only, poses, error)) {
         std::printf("%s\n", error.c_str());
         return 2;
     }
@@ -383,8 +445,8 @@ int main(int argc, char** argv) {
         for (const pose& p : poses) std::printf("%s: %s\n", p.name.c_str(), p.title.c_str());
         return 0;
     }
-    if (!series.empty() && poses.size() != 1) {
-        std::printf("-series takes one pose name\n");
+    if ((!series.empty() || !motion.empty()) && poses.size() != 1) {
+        std::printf("-series and -motion take one pose name\n");
         return 2;
     }
 
@@ -421,6 +483,10 @@ int main(int argc, char** argv) {
     }
     if (stars || ring) {
         measure_sky(poses, realtime, stars, ring);
+        return 0;
+    }
+    if (!motion.empty()) {
+        measure_motion(poses[0], realtime, image_dir);
         return 0;
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");

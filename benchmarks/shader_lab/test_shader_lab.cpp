@@ -326,3 +326,53 @@ TEST(LabSky, RingGapsAreCutsWhoseBrightestGreenIsDark) {
 }
 
 }  // namespace
+
+TEST(LabMetrics, TwoRowAlternationSeesAZipperNotAGradient) {
+    // A vertical ramp of 2 levels a row: no alternation at all.
+    lab::frame ramp = flat(8, 16, 0, 0, 0);
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) ramp.rgb[(y * 8 + x) * 3 + 1] = (unsigned char)(100 + 2 * y);
+    EXPECT_NEAR(lab::two_row_alternation(ramp, ramp), 0.0, 1e-12);
+    // Rows in pairs of +-3 levels around it in green, the pattern a march
+    // shared by 2x2 quads leaves: each block's second difference is 12 / 4 = 3
+    // in green, none in red and blue.
+    lab::frame zipper = ramp;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) zipper.rgb[(y * 8 + x) * 3 + 1] += (y / 2) % 2 ? 3 : -3;
+    EXPECT_NEAR(lab::two_row_alternation(zipper, ramp), 3.0 / std::sqrt(3.0), 1e-9);
+    // A one-row alternation averages out inside the blocks.
+    lab::frame fine = ramp;
+    for (int y = 0; y < 16; ++y)
+        for (int x = 0; x < 8; ++x) fine.rgb[(y * 8 + x) * 3 + 1] += y % 2 ? 3 : -3;
+    EXPECT_NEAR(lab::two_row_alternation(fine, ramp), 0.0, 1e-12);
+}
+
+TEST(LabMetrics, LowerBordersFollowTheCurtainsNotTheirBrightness) {
+    // Rows are bottom row first. A curtain from row 5 up in the left half,
+    // from row 9 up in the right half; a lone bright pixel below is no border.
+    auto curtain = [](int left, int right, unsigned char level) {
+        lab::frame f = flat(4, 20, 0, 0, 0);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 4; ++x)
+                if (y >= (x < 2 ? left : right)) f.rgb[(y * 4 + x) * 3 + 1] = level;
+        f.rgb[(1 * 4 + 0) * 3 + 1] = level;
+        return f;
+    };
+    std::vector<int> a = lab::lower_borders(curtain(5, 9, 200));
+    ASSERT_EQ(a.size(), 4u);
+    EXPECT_EQ(a[0], 20 - 1 - 5);  // counted from the top
+    EXPECT_EQ(a[3], 20 - 1 - 9);
+    // Dimmer, same shape: no move. Moved down by 3 rows on the right: median 1.5.
+    int columns = 0;
+    EXPECT_EQ(lab::median_border_move(a, lab::lower_borders(curtain(5, 9, 60)), columns), 0.0);
+    EXPECT_EQ(columns, 4);
+    EXPECT_EQ(lab::median_border_move(a, lab::lower_borders(curtain(5, 6, 200)), columns), 1.5);
+    // A dark frame has no borders.
+    EXPECT_EQ(lab::median_border_move(a, lab::lower_borders(flat(4, 20, 0, 0, 0)), columns), 0.0);
+    EXPECT_EQ(columns, 0);
+
+    lab::frame b = flat(4, 4, 10, 20, 30);
+    lab::frame c = b;
+    c.rgb[7] = 37;
+    EXPECT_EQ(lab::largest_change(b, c), 17);
+}
