@@ -36,7 +36,7 @@ struct place {
     double albedo;                // what the planet's surface of this kind reflects
 };
 constexpr place palette_places[palette_knots] = {
-    {"open ocean", -30.0, -130.0, 6.0, 0.06},
+    {"open ocean", -30.0, -130.0, 6.0, 0.035},
     {"shallow sea", 23.5, -77.5, 0.6, 0.08},
     {"rain forest", -4.0, -62.0, 4.0, 0.12},
     {"savanna", 10.0, 25.0, 3.0, 0.2},

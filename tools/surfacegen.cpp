@@ -143,8 +143,11 @@ double sidereal_offset() {
 }
 
 const double drawn_muting = 0.3;
-// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint).
+// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint), and
+// that of the snow on the ice sheets: bright and a little bluer, as snow
+// absorbs a little more red. Both are drawn as they are.
 const rgb open_ocean_reflectance = {0.022, 0.035, 0.07};
+const rgb snow_reflectance = {0.76, 0.82, 0.93};
 
 int code_of_magnitude(double m) {
     return int(std::lround(star_code_top - star_code_per_magnitude * (std::max(m, star_brightest) - star_brightest)));
@@ -177,13 +180,18 @@ int main(int argc, char** argv) {
     // as bright ones). The colours drawn at the knots are albedos: the
     // knot's chromaticity muted
     // toward grey (the image is more saturated than the planet seen from
-    // orbit), open ocean with the measured colour of sea water. Their
-    // luminance is the albedo of that kind of surface.
+    // orbit). Their luminance is the albedo of that kind of surface. Open
+    // ocean and ice take the measured reflectance of deep sea water and of
+    // snow instead.
     std::vector<rgb> knots, coded_knots, albedo_knots;
     for (const place& at : palette_places) knots.push_back(mean_colour(day, at));
     for (const rgb& k : knots) coded_knots.push_back({std::sqrt(k.r), std::sqrt(k.g), std::sqrt(k.b)});
     for (size_t i = 0; i < knots.size(); ++i) {
-        rgb c = i == 0 ? chroma(open_ocean_reflectance) : chroma(knots[i]);
+        if (i == 0 || i + 1 == knots.size()) {
+            albedo_knots.push_back(i == 0 ? open_ocean_reflectance : snow_reflectance);
+            continue;
+        }
+        rgb c = chroma(knots[i]);
         c = {c.r + drawn_muting * (1.0 / 3.0 - c.r), c.g + drawn_muting * (1.0 / 3.0 - c.g),
              c.b + drawn_muting * (1.0 / 3.0 - c.b)};
         double albedo = palette_places[i].albedo;
