@@ -30,6 +30,7 @@ constexpr plane day_plane = {0, plane_height};              // day colour along 
 // day image itself at the places below, in the order of the polyline through
 // them), 0 at the first knot, 255 at the last.
 constexpr int palette_knots = 6;
+constexpr int water_code = 51;  // positions below a fifth of the palette (open ocean to shallow sea) are water
 struct place {
     const char* name;
     double lat, lon, radius_deg;  // the knot is the mean colour of this disc

@@ -212,6 +212,43 @@ int main(int argc, char** argv) {
             put(day_plane, x, y, to_byte(255.0 * palette_position(coded_knots, root)));
         }
     }
+    // A land texel on the coast is a mix of land and sea in the image, whose
+    // nearest palette point is a green between them: a fringe along every
+    // coast. Such a texel takes the colour of the nearest land texel inland
+    // (within two texels) that touches no water.
+    {
+        auto day_at = [&](int x, int y) -> unsigned char& {
+            x = (x % plane_width + plane_width) % plane_width;
+            y = std::min(plane_height - 1, std::max(0, y));
+            return image[size_t(day_plane.y + y) * width + day_plane.x + x];
+        };
+        auto wet = [&](int x, int y) { return day_at(x, y) < water_code; };
+        auto coastal = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (wet(x + dx, y + dy)) return true;
+            return false;
+        };
+        std::vector<unsigned char> inland(size_t(plane_width) * plane_height);
+        for (int y = 0; y < plane_height; ++y)
+            for (int x = 0; x < plane_width; ++x) {
+                unsigned char v = day_at(x, y);
+                if (v >= water_code && coastal(x, y)) {
+                    int best = 99;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            int d = dx * dx + dy * dy;
+                            if (d < best && !wet(x + dx, y + dy) && !coastal(x + dx, y + dy)) {
+                                best = d;
+                                v = day_at(x + dx, y + dy);
+                            }
+                        }
+                }
+                inland[size_t(y) * plane_width + x] = v;
+            }
+        for (int y = 0; y < plane_height; ++y)
+            for (int x = 0; x < plane_width; ++x) put(day_plane, x, y, inland[size_t(y) * plane_width + x]);
+    }
 
     // Stars: flux summed per cell, in the planet's frame.
     std::vector<double> flux(size_t(plane_width) * plane_height, 0.0);
@@ -270,10 +307,11 @@ int main(int argc, char** argv) {
         std::fprintf(out, "const vec3 day_knot%d = vec3(%.5f, %.5f, %.5f);  // %s\n", i, albedo_knots[i].r,
                      albedo_knots[i].g, albedo_knots[i].b, palette_places[i].name);
     std::fprintf(out,
+                 "const int water_code = %d;  // day codes below it are water\n"
                  "const float star_threshold = %.1f;\n"
                  "const float star_code_top = %.1f;\n"
                  "const float star_code_per_magnitude = %.1f;\n"
                  "const float star_brightest = %.2f;\n",
-                 double(star_threshold), star_code_top, star_code_per_magnitude, star_brightest);
+                 water_code, double(star_threshold), star_code_top, star_code_per_magnitude, star_brightest);
     return std::fclose(out) == 0 ? 0 : 1;
 }
