@@ -1,7 +1,8 @@
 """The shader lab end to end under a private Xvfb, at a tiny size: the table
 row of each chosen pose with every figure, its images (written even into a
-folder whose name means something to a shell), the series summary, and the
-refusal of a bad pose file or name with exit status 2 before any window."""
+folder whose name means something to a shell), the series summary, the
+shimmer row, and the refusal of a bad pose file or name with exit status 2
+before any window."""
 import os
 import re
 import shutil
@@ -56,6 +57,11 @@ with e2e.xserver() as server:
     e2e.check(re.search(r"^frames 1 s apart: median [0-9.]+ dB", console, re.M), "series:\n" + console)
     e2e.check(re.search(r"^most similar pair >= 5 s apart: [0-9.]+ dB at lag [0-9.]+ s", console, re.M),
               "series:\n" + console)
+
+    status, console = run_lab(server, folder, ["64x36", "-only", "city_night", "-shimmer"])
+    e2e.check(status == 0, "the shimmer figure ended with %d:\n%s" % (status, console))
+    e2e.check(re.search(r"^\| city_night \| [0-9]+ \| [0-9.]+ % \| [0-9.]+ % \|$", console, re.M),
+              "shimmer:\n" + console)
 
     bad = os.path.join(folder, "bad.txt")
     with open(bad, "w") as f:
