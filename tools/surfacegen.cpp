@@ -147,7 +147,7 @@ const double drawn_muting = 0.3;
 // that of the snow on the ice sheets: bright and a little bluer, as snow
 // absorbs a little more red. Both are drawn as they are.
 const rgb open_ocean_reflectance = {0.022, 0.035, 0.07};
-const rgb snow_reflectance = {0.76, 0.82, 0.93};
+const rgb snow_reflectance = {0.75, 0.82, 0.94};
 
 int code_of_magnitude(double m) {
     return int(std::lround(star_code_top - star_code_per_magnitude * (std::max(m, star_brightest) - star_brightest)));
