@@ -127,6 +127,28 @@ TEST(surface_texture, brightest_stars_sit_at_their_catalogue_places) {
     }
 }
 
+// A dry coast: the first land texels inland from the Indian Ocean along
+// Western Australia (the image mixes sea and land there) read as the dry land
+// behind them, not as the shallow sea or green between sea and land on the
+// palette.
+TEST(surface_texture, coastal_land_keeps_the_colour_of_the_land_inland) {
+    const image& im = texture();
+    ASSERT_EQ(im.width, width);
+    int checked = 0;
+    for (double lat = -30.0; lat <= -21.0; lat += 0.5) {
+        int y = int((90.0 - lat) / 180.0 * plane_height);
+        int x0 = int((105.0 + 180.0) / 360.0 * plane_width), x1 = int((125.0 + 180.0) / 360.0 * plane_width);
+        for (int x = x0; x < x1; ++x) {
+            int code = im.pixels[size_t(day_plane.y + y) * width + day_plane.x + x];
+            if (code < water_code + 3) continue;  // water, or too close to the threshold to tell
+            EXPECT_GE(code, 128) << "latitude " << lat << ", column " << x;
+            ++checked;
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 19);
+}
+
 // The knots' colours as the shader gets them: a sea darker than any land by
 // far (a photograph shows it navy beside the land), ice white to bluish, and
 // every albedo a reflectance.
