@@ -30,13 +30,14 @@ constexpr plane day_plane = {0, plane_height};              // day colour along 
 // day image itself at the places below, in the order of the polyline through
 // them), 0 at the first knot, 255 at the last.
 constexpr int palette_knots = 6;
+constexpr int water_code = 51;  // positions below a fifth of the palette (open ocean to shallow sea) are water
 struct place {
     const char* name;
     double lat, lon, radius_deg;  // the knot is the mean colour of this disc
     double albedo;                // what the planet's surface of this kind reflects
 };
 constexpr place palette_places[palette_knots] = {
-    {"open ocean", -30.0, -130.0, 6.0, 0.06},
+    {"open ocean", -30.0, -130.0, 6.0, 0.035},
     {"shallow sea", 23.5, -77.5, 0.6, 0.08},
     {"rain forest", -4.0, -62.0, 4.0, 0.12},
     {"savanna", 10.0, 25.0, 3.0, 0.2},

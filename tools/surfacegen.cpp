@@ -143,8 +143,11 @@ double sidereal_offset() {
 }
 
 const double drawn_muting = 0.3;
-// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint).
+// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint), and
+// that of the snow on the ice sheets: bright and a little bluer, as snow
+// absorbs a little more red. Both are drawn as they are.
 const rgb open_ocean_reflectance = {0.022, 0.035, 0.07};
+const rgb snow_reflectance = {0.75, 0.82, 0.94};
 
 int code_of_magnitude(double m) {
     return int(std::lround(star_code_top - star_code_per_magnitude * (std::max(m, star_brightest) - star_brightest)));
@@ -177,13 +180,18 @@ int main(int argc, char** argv) {
     // as bright ones). The colours drawn at the knots are albedos: the
     // knot's chromaticity muted
     // toward grey (the image is more saturated than the planet seen from
-    // orbit), open ocean with the measured colour of sea water. Their
-    // luminance is the albedo of that kind of surface.
+    // orbit). Their luminance is the albedo of that kind of surface. Open
+    // ocean and ice take the measured reflectance of deep sea water and of
+    // snow instead.
     std::vector<rgb> knots, coded_knots, albedo_knots;
     for (const place& at : palette_places) knots.push_back(mean_colour(day, at));
     for (const rgb& k : knots) coded_knots.push_back({std::sqrt(k.r), std::sqrt(k.g), std::sqrt(k.b)});
     for (size_t i = 0; i < knots.size(); ++i) {
-        rgb c = i == 0 ? chroma(open_ocean_reflectance) : chroma(knots[i]);
+        if (i == 0 || i + 1 == knots.size()) {
+            albedo_knots.push_back(i == 0 ? open_ocean_reflectance : snow_reflectance);
+            continue;
+        }
+        rgb c = chroma(knots[i]);
         c = {c.r + drawn_muting * (1.0 / 3.0 - c.r), c.g + drawn_muting * (1.0 / 3.0 - c.g),
              c.b + drawn_muting * (1.0 / 3.0 - c.b)};
         double albedo = palette_places[i].albedo;
@@ -203,6 +211,43 @@ int main(int argc, char** argv) {
             rgb root = {std::sqrt(std::max(c.r, 0.0)), std::sqrt(std::max(c.g, 0.0)), std::sqrt(std::max(c.b, 0.0))};
             put(day_plane, x, y, to_byte(255.0 * palette_position(coded_knots, root)));
         }
+    }
+    // A land texel on the coast is a mix of land and sea in the image, whose
+    // nearest palette point is a green between them: a fringe along every
+    // coast. Such a texel takes the colour of the nearest land texel inland
+    // (within two texels) that touches no water.
+    {
+        auto day_at = [&](int x, int y) -> unsigned char& {
+            x = (x % plane_width + plane_width) % plane_width;
+            y = std::min(plane_height - 1, std::max(0, y));
+            return image[size_t(day_plane.y + y) * width + day_plane.x + x];
+        };
+        auto wet = [&](int x, int y) { return day_at(x, y) < water_code; };
+        auto coastal = [&](int x, int y) {
+            for (int dy = -1; dy <= 1; ++dy)
+                for (int dx = -1; dx <= 1; ++dx)
+                    if (wet(x + dx, y + dy)) return true;
+            return false;
+        };
+        std::vector<unsigned char> inland(size_t(plane_width) * plane_height);
+        for (int y = 0; y < plane_height; ++y)
+            for (int x = 0; x < plane_width; ++x) {
+                unsigned char v = day_at(x, y);
+                if (v >= water_code && coastal(x, y)) {
+                    int best = 99;
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            int d = dx * dx + dy * dy;
+                            if (d < best && !wet(x + dx, y + dy) && !coastal(x + dx, y + dy)) {
+                                best = d;
+                                v = day_at(x + dx, y + dy);
+                            }
+                        }
+                }
+                inland[size_t(y) * plane_width + x] = v;
+            }
+        for (int y = 0; y < plane_height; ++y)
+            for (int x = 0; x < plane_width; ++x) put(day_plane, x, y, inland[size_t(y) * plane_width + x]);
     }
 
     // Stars: flux summed per cell, in the planet's frame.
@@ -262,10 +307,11 @@ int main(int argc, char** argv) {
         std::fprintf(out, "const vec3 day_knot%d = vec3(%.5f, %.5f, %.5f);  // %s\n", i, albedo_knots[i].r,
                      albedo_knots[i].g, albedo_knots[i].b, palette_places[i].name);
     std::fprintf(out,
+                 "const int water_code = %d;  // day codes below it are water\n"
                  "const float star_threshold = %.1f;\n"
                  "const float star_code_top = %.1f;\n"
                  "const float star_code_per_magnitude = %.1f;\n"
                  "const float star_brightest = %.2f;\n",
-                 double(star_threshold), star_code_top, star_code_per_magnitude, star_brightest);
+                 water_code, double(star_threshold), star_code_top, star_code_per_magnitude, star_brightest);
     return std::fclose(out) == 0 ? 0 : 1;
 }

@@ -293,3 +293,58 @@ ring_figures ring_continuity(const frame& f, const std::vector<ring_cut>& cuts) 
 }
 
 }  // namespace lab
+
+namespace lab {
+
+namespace {
+
+double largest_channel(const frame& f, int x, int y) {
+    const unsigned char* p = &f.rgb[(size_t(y) * f.width + x) * 3];
+    return std::max(p[0], std::max(p[1], p[2]));
+}
+
+// The largest channel of f at a point between pixel centres; -1 off the frame.
+double largest_channel_at(const frame& f, double x, double y) {
+    int x0 = int(std::floor(x)), y0 = int(std::floor(y));
+    if (x0 < 0 || y0 < 0 || x0 + 1 >= f.width || y0 + 1 >= f.height) return -1.0;
+    double fx = x - x0, fy = y - y0;
+    return (1 - fx) * (1 - fy) * largest_channel(f, x0, y0) + fx * (1 - fy) * largest_channel(f, x0 + 1, y0) +
+           (1 - fx) * fy * largest_channel(f, x0, y0 + 1) + fx * fy * largest_channel(f, x0 + 1, y0 + 1);
+}
+
+bool changed_by(double u, double v, double change) { return std::fabs(u - v) > change * std::max(u, v); }
+
+}  // namespace
+
+shimmer_figures measure_shimmer(const frame& a, const frame& b, double fov_deg, double turn_rad, int light_level,
+                                double change) {
+    shimmer_figures s;
+    double tan_y = std::tan(0.5 * fov_deg * 3.14159265358979 / 180.0);
+    double tan_x = tan_y * double(b.width) / b.height;
+    double c = std::cos(turn_rad), sn = std::sin(turn_rad);
+    int moved = 0, raw = 0;
+    for (int y = 0; y < b.height; ++y)
+        for (int x = 0; x < b.width; ++x) {
+            // The pixel's direction in b's camera, then in a's (turned left by the turn).
+            double X = (2.0 * (x + 0.5) / b.width - 1.0) * tan_x;
+            double Y = (2.0 * (y + 0.5) / b.height - 1.0) * tan_y;
+            double depth = c - X * sn;
+            double xa = ((X * c + sn) / depth / tan_x + 1.0) * 0.5 * a.width - 0.5;
+            double ya = (Y / depth / tan_y + 1.0) * 0.5 * a.height - 0.5;
+            double then = largest_channel_at(a, xa, ya);
+            if (then < 0.0) continue;
+            double now = largest_channel(b, x, y);
+            double here = largest_channel(a, x, y);
+            if (std::max(now, then) < light_level) continue;
+            ++s.light_pixels;
+            moved += changed_by(now, then, change);
+            raw += changed_by(now, here, change);
+        }
+    if (s.light_pixels > 0) {
+        s.changed = double(moved) / s.light_pixels;
+        s.changed_raw = double(raw) / s.light_pixels;
+    }
+    return s;
+}
+
+}  // namespace lab

@@ -104,3 +104,20 @@ struct ring_figures {
 ring_figures ring_continuity(const frame& f, const std::vector<ring_cut>& cuts);
 
 }  // namespace lab
+
+namespace lab {
+
+// Shimmer between two frames of a camera turning: b is drawn with the camera
+// turned right by turn_rad about its up axis from a (vertical field of view
+// fov_deg, rows bottom first as glReadPixels gives them). Each pixel of b is
+// compared with a at the place that shows the same direction (bilinear):
+// what a moving camera should see move smoothly, and does not, is shimmer.
+struct shimmer_figures {
+    int light_pixels = 0;       // where b or the moved a is at least light_level in its largest channel
+    double changed = 0.0;       // of those, the share whose largest channel changes by more than change
+    double changed_raw = 0.0;   // the same against a in place, not moved
+};
+shimmer_figures measure_shimmer(const frame& a, const frame& b, double fov_deg, double turn_rad, int light_level,
+                                double change);
+
+}  // namespace lab

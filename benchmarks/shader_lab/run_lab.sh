@@ -67,4 +67,19 @@ text = open(readme).read()
 if "<!-- look summary start -->" in text:
     open(readme, "w").write(put(text, "look summary", summary))
 PY
+# The shimmer figure at the night poses whose lights are finer than a pixel,
+# between its markers in docs/look.md.
+(cd build/run && xvfb-run -a -s "-screen 0 1920x1080x24" "$lab" "$size" \
+    -only city_night,lights_400km,lights_400km_tele -shimmer </dev/null) | tee "$work/shimmer.txt"
+python3 - "$work/shimmer.txt" docs/look.md <<'PY'
+import sys
+lines = open(sys.argv[1]).read().splitlines()
+setup = next(l for l in lines if l.startswith("shimmer,"))
+block = ["Measured " + setup.strip() + ":", ""] + [l for l in lines if l.startswith("|")]
+start, end = "<!-- shimmer table start -->", "<!-- shimmer table end -->"
+text = open(sys.argv[2]).read()
+if start in text:
+    a, b = text.index(start), text.index(end) + len(end)
+    open(sys.argv[2], "w").write(text[:a] + "\n".join([start] + block + [end]) + text[b:])
+PY
 echo "docs/look.md, README.md and docs/images/ updated"

@@ -388,12 +388,44 @@ void measure_motion(const pose& p, GLhandleARB realtime, const std::string& imag
     }
 }
 
+// Shimmer: each pose and the same pose turned right by 0.3 of a pixel, as a
+// camera panning slowly does from one frame to the next; the share of light
+// pixels that change by more than 25 % once the turn is undone (and, beside
+// it, without undoing it). Sub-pixel detail that is filtered moves smoothly;
+// detail that aliases jumps.
+void measure_shimmer_of_poses(const std::vector<pose>& poses, GLhandleARB realtime, const std::string& image_dir) {
+    const double turn_pixels = 0.3, change = 0.25;
+    const int light_level = 32;
+    std::printf("\nshimmer, %dx%d: the camera turned right by %.1f px; light pixels: largest channel >= %d\n\n", width,
+                height, turn_pixels, light_level);
+    std::printf("| pose | light pixels | changed > %.0f %% | unmoved, changed > %.0f %% |\n", change * 100.0,
+                change * 100.0);
+    std::printf("|---|---:|---:|---:|\n");
+    for (const pose& p : poses) {
+        double pixel_angle = 2.0 * std::tan(0.5 * p.fov_deg * 3.14159265358979 / 180.0) / height;
+        double turn = turn_pixels * pixel_angle;
+        pose turned = p;
+        lab::dvec right = lab::normalize(lab::cross(p.forward, p.up));
+        turned.forward = lab::normalize(std::cos(turn) * p.forward + std::sin(turn) * right);
+        lab::frame a = render(realtime, p, p.time_s);
+        lab::frame b = render(realtime, turned, p.time_s);
+        lab::shimmer_figures s = lab::measure_shimmer(a, b, p.fov_deg, turn, light_level, change);
+        std::printf("| %s | %d | %.2f %% | %.2f %% |\n", p.name.c_str(), s.light_pixels, s.changed * 100.0,
+                    s.changed_raw * 100.0);
+        std::fflush(stdout);
+        if (!image_dir.empty()) {
+            write_png(a, image_dir + "/shimmer_" + p.name + "_a.png");
+            write_png(b, image_dir + "/shimmer_" + p.name + "_b.png");
+        }
+    }
+}
+
 void usage() {
     std::printf(
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
         "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n"
-        "                           [-motion NAME]\n");
+        "                           [-motion NAME] [-shimmer]\n");
 }
 
 }  // namespace
@@ -406,6 +438,7 @@ int main(int argc, char** argv) {
     bool list = false;
     bool cpu = false;                       // -cpu: process CPU time per frame, no table
     bool stars = false, ring = false;       // -stars, -ring: figures of the sky, no table
+    bool shimmer = false;                   // -shimmer: the turn figure instead of the table
     std::string fragment = "raytrace.txt";  // -fragment: another top file to time
     std::vector<std::string> also;           // -also: more top files, timed in turn with -cpu
     for (int i = 1; i < argc; ++i) {
@@ -425,6 +458,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "-cpu")) cpu = true;
         else if (!std::strcmp(argv[i], "-stars")) stars = true;
         else if (!std::strcmp(argv[i], "-ring")) ring = true;
+        else if (!std::strcmp(argv[i], "-shimmer")) shimmer = true;
         else if (!std::strcmp(argv[i], "-define") && more) defines += std::string("#define ") + argv[++i] + "\n";
         else {
             usage();
@@ -487,6 +521,10 @@ int main(int argc, char** argv) {
     }
     if (!motion.empty()) {
         measure_motion(poses[0], realtime, image_dir);
+        return 0;
+    }
+    if (shimmer) {
+        measure_shimmer_of_poses(poses, realtime, image_dir);
         return 0;
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");

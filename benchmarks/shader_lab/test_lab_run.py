@@ -1,9 +1,9 @@
 """The shader lab end to end under a private Xvfb, at a tiny size: the table
 row of each chosen pose with every figure, its images (written even into a
-folder whose name means something to a shell), the series summary, and the
-refusal of a bad pose file or name with exit status 2 before any window;
-and the exposure seen through the star count: a noon frame shows no stars,
-a night frame does."""
+folder whose name means something to a shell), the series summary, the
+shimmer row, and the refusal of a bad pose file or name with exit status 2
+before any window; and the exposure seen through the star count: a noon
+frame shows no stars, a night frame does."""
 import os
 import re
 import shutil
@@ -66,6 +66,10 @@ with e2e.xserver() as server:
     e2e.check(set(counts) == {"noon_limb", "night_limb"}, "star counts:\n" + console)
     e2e.check(counts["noon_limb"] == (0, 0), "stars in a frame of sunlit ground: %s" % (counts["noon_limb"],))
     e2e.check(counts["night_limb"][1] >= 10, "too few stars above the night limb: %s" % (counts["night_limb"],))
+    status, console = run_lab(server, folder, ["64x36", "-only", "city_night", "-shimmer"])
+    e2e.check(status == 0, "the shimmer figure ended with %d:\n%s" % (status, console))
+    e2e.check(re.search(r"^\| city_night \| [0-9]+ \| [0-9.]+ % \| [0-9.]+ % \|$", console, re.M),
+              "shimmer:\n" + console)
 
     bad = os.path.join(folder, "bad.txt")
     with open(bad, "w") as f:

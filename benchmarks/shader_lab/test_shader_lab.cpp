@@ -1,9 +1,11 @@
 // Checks of the shader lab's logic: the pose file (the built-in poses keep
 // their exact cameras, malformed blocks are refused with their line) and the
 // image figures (what the per-pixel noise sees that the block PSNR cannot,
-// and the period search of the time series).
+// the period search of the time series, and the shimmer between two frames
+// of a turning camera).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -326,6 +328,52 @@ TEST(LabSky, RingGapsAreCutsWhoseBrightestGreenIsDark) {
 }
 
 }  // namespace
+
+// A scene given by direction (azimuth, elevation in radians) drawn as the lab
+// draws a pose: rows bottom first, fov 70 degrees; turned: the camera turned
+// right by turn radians.
+template <class scene>
+lab::frame draw_scene(scene g, int w, int h, double turn) {
+    lab::frame f;
+    f.width = w;
+    f.height = h;
+    double tan_y = std::tan(35.0 * 3.14159265358979 / 180.0), tan_x = tan_y * w / h;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            double X = (2.0 * (x + 0.5) / w - 1.0) * tan_x, Y = (2.0 * (y + 0.5) / h - 1.0) * tan_y;
+            double v = g(std::atan(X) + turn, std::atan(Y / std::sqrt(1.0 + X * X)));
+            unsigned char c = (unsigned char)std::lround(std::min(255.0, std::max(0.0, v)));
+            f.rgb.insert(f.rgb.end(), {c, c, c});
+        }
+    return f;
+}
+
+TEST(LabMetrics, ShimmerSeesAliasedDetailAndForgivesSmoothMotion) {
+    const int w = 320, h = 180;
+    const double pixel = 2.0 * std::tan(35.0 * 3.14159265358979 / 180.0) / h, turn = 0.3 * pixel;
+    // Smooth light moves with the turn: undoing it leaves nothing.
+    auto smooth = [&](double az, double el) {
+        return 120.0 + 100.0 * std::sin(az / (9.0 * pixel)) * std::cos(el / (7.0 * pixel));
+    };
+    lab::shimmer_figures s =
+        lab::measure_shimmer(draw_scene(smooth, w, h, 0.0), draw_scene(smooth, w, h, turn), 70.0, turn, 32, 0.25);
+    EXPECT_GT(s.light_pixels, w * h / 2);
+    EXPECT_LT(s.changed, 0.001);
+    // Dots finer than a pixel, sampled at points: they alias, and a third of
+    // a pixel of turn redraws them at random.
+    auto dots = [&](double az, double el) {
+        double cx = std::floor(az / (0.37 * pixel)), cy = std::floor(el / (0.41 * pixel));
+        double hash = std::fmod(std::fabs(std::sin(cx * 12.9898 + cy * 78.233) * 43758.5453), 1.0);
+        return hash < 0.3 ? 220.0 : 0.0;
+    };
+    lab::shimmer_figures d =
+        lab::measure_shimmer(draw_scene(dots, w, h, 0.0), draw_scene(dots, w, h, turn), 70.0, turn, 32, 0.25);
+    EXPECT_GT(d.changed, 0.3);
+    // A turn of three pixels to the right is undone as one to the right, not to the left.
+    lab::frame turned = draw_scene(smooth, w, h, 3.0 * pixel);
+    EXPECT_LT(lab::measure_shimmer(draw_scene(smooth, w, h, 0.0), turned, 70.0, 3.0 * pixel, 32, 0.25).changed, 0.001);
+    EXPECT_GT(lab::measure_shimmer(draw_scene(smooth, w, h, 0.0), turned, 70.0, -3.0 * pixel, 32, 0.25).changed, 0.05);
+}
 
 TEST(LabMetrics, TwoRowAlternationSeesAZipperNotAGradient) {
     // A vertical ramp of 2 levels a row: no alternation at all.

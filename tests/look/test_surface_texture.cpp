@@ -1,7 +1,8 @@
 // The generated surface texture read back through SOIL, as the viewer reads
 // it: its documented size, each plane where the layout puts it (lights,
 // day colour, stars), the stars at their catalogue places in the planet's
-// frame, and byte-identical output from a second run of the generator.
+// frame, the colours drawn for the palette's knots, and byte-identical
+// output from a second run of the generator.
 #include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
 
@@ -124,6 +125,56 @@ TEST(surface_texture, brightest_stars_sit_at_their_catalogue_places) {
         EXPECT_NEAR(cells[i].x + 0.5, x, 0.6 / cell_deg) << brightest[i].name;  // within 0.6 degrees
         EXPECT_NEAR(cells[i].y + 0.5, y, 1.0) << brightest[i].name;
     }
+}
+
+// A dry coast: the first land texels inland from the Indian Ocean along
+// Western Australia (the image mixes sea and land there) read as the dry land
+// behind them, not as the shallow sea or green between sea and land on the
+// palette.
+TEST(surface_texture, coastal_land_keeps_the_colour_of_the_land_inland) {
+    const image& im = texture();
+    ASSERT_EQ(im.width, width);
+    int checked = 0;
+    for (double lat = -30.0; lat <= -21.0; lat += 0.5) {
+        int y = int((90.0 - lat) / 180.0 * plane_height);
+        int x0 = int((105.0 + 180.0) / 360.0 * plane_width), x1 = int((125.0 + 180.0) / 360.0 * plane_width);
+        for (int x = x0; x < x1; ++x) {
+            int code = im.pixels[size_t(day_plane.y + y) * width + day_plane.x + x];
+            if (code < water_code + 3) continue;  // water, or too close to the threshold to tell
+            EXPECT_GE(code, 128) << "latitude " << lat << ", column " << x;
+            ++checked;
+            break;
+        }
+    }
+    EXPECT_EQ(checked, 19);
+}
+
+// The knots' colours as the shader gets them: a sea darker than any land by
+// far (a photograph shows it navy beside the land), ice white to bluish, and
+// every albedo a reflectance.
+TEST(surface_texture, palette_knots_are_a_dark_sea_and_bluish_ice) {
+    std::ifstream f(run_dir + "/surface_generated.txt");
+    ASSERT_TRUE(f.good());
+    std::vector<std::vector<double>> knots;
+    std::string line;
+    while (std::getline(f, line)) {
+        double r, g, b;
+        int i;
+        if (std::sscanf(line.c_str(), "const vec3 day_knot%d = vec3(%lf, %lf, %lf)", &i, &r, &g, &b) == 4)
+            knots.push_back({r, g, b});
+    }
+    ASSERT_EQ(int(knots.size()), palette_knots);
+    auto luminance = [](const std::vector<double>& c) { return 0.2126 * c[0] + 0.7152 * c[1] + 0.0722 * c[2]; };
+    for (int i = 2; i + 1 < palette_knots; ++i)
+        EXPECT_LE(luminance(knots[0]), 0.5 * luminance(knots[i])) << palette_places[i].name;
+    const std::vector<double>& ice = knots[palette_knots - 1];
+    EXPECT_GE(ice[2], ice[0]);
+    EXPECT_GT(luminance(ice), 0.7);
+    for (const auto& k : knots)
+        for (double c : k) {
+            EXPECT_GT(c, 0.0);
+            EXPECT_LT(c, 1.0);
+        }
 }
 
 TEST(surface_texture, generator_output_is_reproducible) {
