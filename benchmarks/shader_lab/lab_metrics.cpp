@@ -298,18 +298,13 @@ namespace lab {
 
 namespace {
 
-double largest_channel(const frame& f, int x, int y) {
-    const unsigned char* p = &f.rgb[(size_t(y) * f.width + x) * 3];
-    return std::max(p[0], std::max(p[1], p[2]));
-}
-
 // The largest channel of f at a point between pixel centres; -1 off the frame.
-double largest_channel_at(const frame& f, double x, double y) {
+double brightest_channel_at(const frame& f, double x, double y) {
     int x0 = int(std::floor(x)), y0 = int(std::floor(y));
     if (x0 < 0 || y0 < 0 || x0 + 1 >= f.width || y0 + 1 >= f.height) return -1.0;
     double fx = x - x0, fy = y - y0;
-    return (1 - fx) * (1 - fy) * largest_channel(f, x0, y0) + fx * (1 - fy) * largest_channel(f, x0 + 1, y0) +
-           (1 - fx) * fy * largest_channel(f, x0, y0 + 1) + fx * fy * largest_channel(f, x0 + 1, y0 + 1);
+    return (1 - fx) * (1 - fy) * brightest_channel(f, x0, y0) + fx * (1 - fy) * brightest_channel(f, x0 + 1, y0) +
+           (1 - fx) * fy * brightest_channel(f, x0, y0 + 1) + fx * fy * brightest_channel(f, x0 + 1, y0 + 1);
 }
 
 bool changed_by(double u, double v, double change) { return std::fabs(u - v) > change * std::max(u, v); }
@@ -331,10 +326,10 @@ shimmer_figures measure_shimmer(const frame& a, const frame& b, double fov_deg, 
             double depth = c - X * sn;
             double xa = ((X * c + sn) / depth / tan_x + 1.0) * 0.5 * a.width - 0.5;
             double ya = (Y / depth / tan_y + 1.0) * 0.5 * a.height - 0.5;
-            double then = largest_channel_at(a, xa, ya);
+            double then = brightest_channel_at(a, xa, ya);
             if (then < 0.0) continue;
-            double now = largest_channel(b, x, y);
-            double here = largest_channel(a, x, y);
+            double now = brightest_channel(b, x, y);
+            double here = brightest_channel(a, x, y);
             if (std::max(now, then) < light_level) continue;
             ++s.light_pixels;
             moved += changed_by(now, then, change);

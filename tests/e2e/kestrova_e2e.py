@@ -91,6 +91,16 @@ def fail(message):
     sys.exit(1)
 
 
+def wait_until(condition, timeout):
+    """Polls condition until it holds or timeout seconds pass; whether it held."""
+    deadline = time.time() + timeout
+    while time.time() < deadline:
+        if condition():
+            return True
+        time.sleep(0.05)
+    return False
+
+
 def check(condition, message):
     if not condition:
         fail(message)

@@ -9,7 +9,6 @@
 Where the keyboard follows the pointer, the pointer leaving drops held keys
 (test_window_events)."""
 import re
-import time
 
 import kestrova_e2e as e2e
 
@@ -21,15 +20,6 @@ except ImportError:
 PRESET = re.compile(r"Caprel: camera=vec3\(([-\d.]+),([-\d.]+),([-\d.]+)\);")
 
 
-def wait_until(condition, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def positions(app):
     return [tuple(float(v) for v in m) for m in PRESET.findall(app.console())]
 
@@ -37,7 +27,7 @@ def positions(app):
 def next_reports(app, label, count=2):
     """The camera positions of the next count reports after now."""
     seen = len(positions(app))
-    e2e.check(wait_until(lambda: len(positions(app)) >= seen + count, 60),
+    e2e.check(e2e.wait_until(lambda: len(positions(app)) >= seen + count, 60),
               label + ": no reports:\n" + app.console())
     return positions(app)[seen:seen + count]
 

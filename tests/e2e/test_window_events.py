@@ -16,7 +16,6 @@
 import os
 import re
 import subprocess
-import time
 
 import kestrova_e2e as e2e
 
@@ -40,15 +39,6 @@ def send_close(server, window_id):
     d.close()
 
 
-def wait_until(condition, timeout):
-    deadline = time.time() + timeout
-    while time.time() < deadline:
-        if condition():
-            return True
-        time.sleep(0.05)
-    return False
-
-
 def no_window_left(server):
     """Waits for the last viewer's window to go, so that the next search
     cannot find it in place of the new one."""
@@ -56,7 +46,7 @@ def no_window_left(server):
         out = subprocess.run(["xdotool", "search", "--name", "^Kestrova"], env=server.env(),
                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL).stdout
         return not out.split()
-    e2e.check(wait_until(none, 30), "a viewer's window outlived it")
+    e2e.check(e2e.wait_until(none, 30), "a viewer's window outlived it")
 
 
 def rows(folder):
@@ -78,7 +68,7 @@ with e2e.xserver() as server:
     app = e2e.viewer(server, folder, ["-bench", "64x48"])
     try:
         window = app.window()
-        e2e.check(wait_until(lambda: rows(folder) >= 1, 120), "no first row:\n" + app.console())
+        e2e.check(e2e.wait_until(lambda: rows(folder) >= 1, 120), "no first row:\n" + app.console())
         send_close(server, window)
         status = app.wait(30)
     finally:
@@ -135,10 +125,10 @@ with e2e.xserver() as server:
             app.xdotool("windowsize", window, "20000", "40")
             e2e.check(app.wait_for("Window size 20000x40 is not supported; using 16384x40", 30),
                       "resize: no line:\n" + app.console())
-            e2e.check(wait_until(lambda: app.geometry()[2:] == (16384, 40), 30),
+            e2e.check(e2e.wait_until(lambda: app.geometry()[2:] == (16384, 40), 30),
                       "resize: the window is %r" % (app.geometry()[2:],))
             reports = app.console().count("Kestrova: ")
-            e2e.check(wait_until(lambda: app.console().count("Kestrova: ") > reports + 1, 120),
+            e2e.check(e2e.wait_until(lambda: app.console().count("Kestrova: ") > reports + 1, 120),
                       "resize: no frames after it:\n" + app.console())
             e2e.check(app.process.poll() is None, "resize: the viewer ended")
         finally:
@@ -158,13 +148,13 @@ with e2e.xserver() as server:
             app.xdotool("mousemove", str(x + width // 2), str(y + height // 2))
             app.xdotool("keydown", "w")
             count = len(positions(app))
-            e2e.check(wait_until(lambda: len(positions(app)) >= count + 2, 30), "pointer: no reports")
+            e2e.check(e2e.wait_until(lambda: len(positions(app)) >= count + 2, 30), "pointer: no reports")
             moving = positions(app)[-2:]
             e2e.check(moving[0] != moving[1], "pointer: w does not move the camera: %r" % (moving,))
             app.xdotool("mousemove", str(x + width + 100), str(y + height + 100))
             app.xdotool("keyup", "w")  # goes to the window under the pointer: not the viewer's
             count = len(positions(app))
-            e2e.check(wait_until(lambda: len(positions(app)) >= count + 3, 30), "pointer: no reports after")
+            e2e.check(e2e.wait_until(lambda: len(positions(app)) >= count + 3, 30), "pointer: no reports after")
             after = positions(app)[-2:]
             e2e.check(after[0] == after[1], "pointer: the camera flies on: %r" % (after,))
         finally:
