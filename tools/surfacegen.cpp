@@ -143,10 +143,12 @@ double sidereal_offset() {
 }
 
 const double drawn_muting = 0.3;
-// Open-ocean reflectance at 680, 550 and 440 nm (deep water, no glint), and
+// Open-ocean reflectance at 680, 550 and 440 nm (clear deep water off the
+// glint: what comes back out of the water, almost nothing in red, plus the
+// skylight the surface reflects), and
 // that of the snow on the ice sheets: bright and a little bluer, as snow
 // absorbs a little more red. Both are drawn as they are.
-const rgb open_ocean_reflectance = {0.022, 0.035, 0.07};
+const rgb open_ocean_reflectance = {0.004, 0.012, 0.042};
 const rgb snow_reflectance = {0.75, 0.82, 0.94};
 
 int code_of_magnitude(double m) {
