@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 namespace lab {
 
@@ -340,6 +341,53 @@ shimmer_figures measure_shimmer(const frame& a, const frame& b, double fov_deg, 
         s.changed_raw = double(raw) / s.light_pixels;
     }
     return s;
+}
+
+}  // namespace lab
+
+// ---- figures of the ground by day
+
+namespace lab {
+
+box_colour box_mean(const frame& f, box b) {
+    box_colour m;
+    int x0 = std::max(0, int(std::lround(b.left * f.width))), x1 = std::min(f.width, int(std::lround(b.right * f.width)));
+    int y0 = std::max(0, int(std::lround(b.top * f.height)));
+    int y1 = std::min(f.height, int(std::lround(b.bottom * f.height)));
+    double sum[3] = {};
+    for (int row = y0; row < y1; ++row)
+        for (int x = x0; x < x1; ++x) {
+            const unsigned char* p = &f.rgb[(size_t(f.height - 1 - row) * f.width + x) * 3];
+            for (int k = 0; k < 3; ++k) sum[k] += p[k];
+            ++m.pixels;
+        }
+    for (int k = 0; k < 3; ++k) m.rgb[k] = m.pixels > 0 ? sum[k] / m.pixels : 0.0;
+    return m;
+}
+
+glint_figures glint_top(const frame& f) {
+    glint_figures g;
+    std::vector<const unsigned char*> glint;
+    // The lower half of the image is the first half of the bottom-up rows.
+    for (int y = 0; y < f.height / 2 + f.height % 2; ++y)
+        for (int x = 0; x < f.width; ++x) {
+            const unsigned char* p = &f.rgb[(size_t(y) * f.width + x) * 3];
+            if (p[0] > p[2] + 10 && p[0] > 100) glint.push_back(p);
+        }
+    g.pixels = int(glint.size());
+    if (glint.empty()) return g;
+    const unsigned char* top = glint[0];
+    for (const unsigned char* p : glint)
+        if (p[0] + p[1] + p[2] > top[0] + top[1] + top[2]) top = p;
+    int near = 0;
+    for (const unsigned char* p : glint) {
+        bool close = true;
+        for (int k = 0; k < 3; ++k) close = close && std::abs(int(p[k]) - int(top[k])) <= 10;
+        near += close;
+    }
+    for (int k = 0; k < 3; ++k) g.brightest[k] = top[k];
+    g.near_top = double(near) / g.pixels;
+    return g;
 }
 
 }  // namespace lab

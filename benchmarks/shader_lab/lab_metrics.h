@@ -121,3 +121,34 @@ shimmer_figures measure_shimmer(const frame& a, const frame& b, double fov_deg, 
                                 double change);
 
 }  // namespace lab
+
+// ---- figures of the ground by day: the sea against the land, the glint's top
+
+namespace lab {
+
+// A box as shares of the frame's width and height, rows counted from the top.
+struct box {
+    double left, top, right, bottom;
+};
+
+// The mean 8-bit colour of the pixels in the box (frames hold the bottom row
+// first); pixels gets their count, 0 for a box outside the frame.
+struct box_colour {
+    double rgb[3] = {};
+    int pixels = 0;
+};
+box_colour box_mean(const frame& f, box b);
+
+// The glint's flat top: glint pixels are those of the frame's lower half
+// whose red stands above blue by more than 10 levels and above 100 (sunlit
+// water reddened by a low sun); near_top is the share of them within 10
+// levels in every channel of the brightest (largest R + G + B, the first of
+// equals). A glint clipped flat has a large share there.
+struct glint_figures {
+    int pixels = 0;
+    int brightest[3] = {};
+    double near_top = 0.0;
+};
+glint_figures glint_top(const frame& f);
+
+}  // namespace lab

@@ -82,4 +82,17 @@ if start in text:
     a, b = text.index(start), text.index(end) + len(end)
     open(sys.argv[2], "w").write(text[:a] + "\n".join([start] + block + [end]) + text[b:])
 PY
+# The day side's figures (the sea against the land, the glint's top, the
+# ice, the twilight sky), between their markers in docs/look.md.
+(cd build/run && xvfb-run -a -s "-screen 0 1920x1080x24" "$lab" "$size" -ground </dev/null) | tee "$work/ground.txt"
+python3 - "$work/ground.txt" docs/look.md "$size" <<'PY'
+import sys
+lines = [l for l in open(sys.argv[1]).read().splitlines() if l.startswith("ground ")]
+block = ["Measured at %s:" % sys.argv[3], ""] + ["- " + l[len("ground "):] for l in lines]
+start, end = "<!-- ground figures start -->", "<!-- ground figures end -->"
+text = open(sys.argv[2]).read()
+if start in text:
+    a, b = text.index(start), text.index(end) + len(end)
+    open(sys.argv[2], "w").write(text[:a] + "\n".join([start] + block + [end]) + text[b:])
+PY
 echo "docs/look.md, README.md and docs/images/ updated"

@@ -342,6 +342,39 @@ void measure_sky(const std::vector<pose>& poses, GLhandleARB realtime, bool star
     }
 }
 
+// The ground by day, at the poses made for it: the open sea against the land
+// at noon (boxes where noon_down shows each: the sea in the frame's left
+// fifth, away from the glint; the land in its lower right corner), the
+// glint's flat top looking sunward, the ice's colour and the twilight sky's.
+void measure_ground(const std::vector<pose>& poses, GLhandleARB realtime) {
+    auto text = [](const lab::box_colour& c) {
+        char s[64];
+        std::snprintf(s, sizeof s, "(%.0f, %.0f, %.0f)", c.rgb[0], c.rgb[1], c.rgb[2]);
+        return std::string(s);
+    };
+    for (const pose& p : poses) {
+        if (p.name != "noon_down" && p.name != "glint_sunward" && p.name != "antarctica" && p.name != "twilight")
+            continue;
+        lab::frame image = render(realtime, p, p.time_s);
+        if (p.name == "noon_down") {
+            lab::box_colour sea = lab::box_mean(image, {0.015, 0.03, 0.195, 0.97});
+            lab::box_colour land = lab::box_mean(image, {0.805, 0.625, 0.99, 0.985});
+            double ratio = (sea.rgb[0] + sea.rgb[1] + sea.rgb[2]) / std::max(land.rgb[0] + land.rgb[1] + land.rgb[2], 1.0);
+            std::printf("ground noon_down: open sea %s, land %s, sea over land %.3f (R + G + B)\n", text(sea).c_str(),
+                        text(land).c_str(), ratio);
+        } else if (p.name == "glint_sunward") {
+            lab::glint_figures g = lab::glint_top(image);
+            std::printf("ground glint_sunward: %d glint pixels, the brightest (%d, %d, %d), %.1f %% within 10 levels of it\n",
+                        g.pixels, g.brightest[0], g.brightest[1], g.brightest[2], 100.0 * g.near_top);
+        } else if (p.name == "antarctica") {
+            std::printf("ground antarctica: ice %s\n", text(lab::box_mean(image, {0.35, 0.6, 0.65, 0.9})).c_str());
+        } else {
+            std::printf("ground twilight: upper sky %s\n", text(lab::box_mean(image, {0.0, 0.0, 1.0, 0.1})).c_str());
+        }
+        std::fflush(stdout);
+    }
+}
+
 // Shapes that move, not only brightness: how far the curtains' lower borders
 // move at fixed columns from time_uniform 0 to 30 s, and the largest change
 // of any pixel between frames 1/24 s apart (a still camera: nothing may jump).
@@ -425,7 +458,7 @@ void usage() {
         "usage: kestrova_shader_lab [WxH] [-poses FILE] [-only NAME[,NAME...]] [-list] [-images DIR] [-frames N]\n"
         "                           [-define \"NAME VALUE\"]... [-fragment FILE] [-no-reference]\n"
         "                           [-series NAME [-seconds N]] [-cpu [-also FILE]...] [-stars] [-ring]\n"
-        "                           [-motion NAME] [-shimmer]\n");
+        "                           [-motion NAME] [-shimmer] [-ground]\n");
 }
 
 }  // namespace
@@ -439,6 +472,7 @@ int main(int argc, char** argv) {
     bool cpu = false;                       // -cpu: process CPU time per frame, no table
     bool stars = false, ring = false;       // -stars, -ring: figures of the sky, no table
     bool shimmer = false;                   // -shimmer: the turn figure instead of the table
+    bool ground = false;                    // -ground: the day side's figures instead of the table
     std::string fragment = "raytrace.txt";  // -fragment: another top file to time
     std::vector<std::string> also;           // -also: more top files, timed in turn with -cpu
     for (int i = 1; i < argc; ++i) {
@@ -459,6 +493,7 @@ int main(int argc, char** argv) {
         else if (!std::strcmp(argv[i], "-stars")) stars = true;
         else if (!std::strcmp(argv[i], "-ring")) ring = true;
         else if (!std::strcmp(argv[i], "-shimmer")) shimmer = true;
+        else if (!std::strcmp(argv[i], "-ground")) ground = true;
         else if (!std::strcmp(argv[i], "-define") && more) defines += std::string("#define ") + argv[++i] + "\n";
         else {
             usage();
@@ -525,6 +560,10 @@ int main(int argc, char** argv) {
     }
     if (shimmer) {
         measure_shimmer_of_poses(poses, realtime, image_dir);
+        return 0;
+    }
+    if (ground) {
+        measure_ground(poses, realtime);
         return 0;
     }
     std::string reference_source = "#define KESTROVA_REFERENCE 1\n" + read_shader_file("raytrace.txt");

@@ -1,7 +1,7 @@
 """The shader lab end to end under a private Xvfb, at a tiny size: the table
 row of each chosen pose with every figure, its images (written even into a
 folder whose name means something to a shell), the series summary, the
-shimmer row, and the refusal of a bad pose file or name with exit status 2
+shimmer row, the day side's figures, and the refusal of a bad pose file or name with exit status 2
 before any window; and the exposure seen through the star count: a noon
 frame shows no stars, a night frame does."""
 import os
@@ -66,6 +66,15 @@ with e2e.xserver() as server:
     e2e.check(set(counts) == {"noon_limb", "night_limb"}, "star counts:\n" + console)
     e2e.check(counts["noon_limb"] == (0, 0), "stars in a frame of sunlit ground: %s" % (counts["noon_limb"],))
     e2e.check(counts["night_limb"][1] >= 10, "too few stars above the night limb: %s" % (counts["night_limb"],))
+    # The day side's figures: the open sea well below the land's brightness
+    # at noon (it was three quarters of it while the sea was drawn pale).
+    status, console = run_lab(server, folder, ["320x180", "-ground", "-only", "noon_down,glint_sunward"])
+    e2e.check(status == 0, "the ground figures ended with %d:\n%s" % (status, console))
+    sea = re.search(r"^ground noon_down: open sea \(.*\), land \(.*\), sea over land ([0-9.]+) \(R \+ G \+ B\)$",
+                    console, re.M)
+    e2e.check(sea and float(sea.group(1)) < 0.6, "sea against land:\n" + console)
+    e2e.check(re.search(r"^ground glint_sunward: [1-9][0-9]* glint pixels, the brightest \(\d+, \d+, \d+\), "
+                        r"[0-9.]+ % within 10 levels of it$", console, re.M), "glint:\n" + console)
     status, console = run_lab(server, folder, ["64x36", "-only", "city_night", "-shimmer"])
     e2e.check(status == 0, "the shimmer figure ended with %d:\n%s" % (status, console))
     e2e.check(re.search(r"^\| city_night \| [0-9]+ \| [0-9.]+ % \| [0-9.]+ % \|$", console, re.M),

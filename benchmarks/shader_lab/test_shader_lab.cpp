@@ -327,6 +327,55 @@ TEST(LabSky, RingGapsAreCutsWhoseBrightestGreenIsDark) {
     EXPECT_DOUBLE_EQ(r.below_share, 0.1);
 }
 
+void set_pixel(lab::frame& f, int x, int row_from_top, int r, int g, int b) {
+    unsigned char* p = &f.rgb[(size_t(f.height - 1 - row_from_top) * f.width + x) * 3];
+    p[0] = (unsigned char)r, p[1] = (unsigned char)g, p[2] = (unsigned char)b;
+}
+
+TEST(LabGround, BoxMeanCountsRowsFromTheTop) {
+    // Rows are stored bottom first: a box over the top half must see the
+    // pixels drawn in the top rows, not the bottom ones.
+    lab::frame f = flat(4, 4, 0, 0, 0);
+    for (int x = 0; x < 4; ++x) set_pixel(f, x, 0, 40, 80, 120);
+    lab::box_colour top = lab::box_mean(f, {0.0, 0.0, 1.0, 0.5});
+    EXPECT_EQ(top.pixels, 8);
+    EXPECT_DOUBLE_EQ(top.rgb[0], 20.0);
+    EXPECT_DOUBLE_EQ(top.rgb[2], 60.0);
+    EXPECT_DOUBLE_EQ(lab::box_mean(f, {0.0, 0.5, 1.0, 1.0}).rgb[1], 0.0);
+    EXPECT_EQ(lab::box_mean(f, {1.2, 0.0, 1.5, 1.0}).pixels, 0);
+}
+
+TEST(LabGround, GlintTopIsTheShareNearTheBrightestGlintPixel) {
+    struct pixel {
+        int x, row, r, g, b;
+    };
+    struct {
+        const char* what;
+        std::vector<pixel> pixels;
+        int glint, brightest_red;
+        double near_top;
+    } cases[] = {
+        {"no glint", {}, 0, 0, 0.0},
+        // Four glint pixels in the lower half, two of them within 10 levels
+        // of the brightest in every channel; a bluish pixel and one in the
+        // upper half are not glint.
+        {"half near the top",
+         {{0, 5, 255, 200, 150}, {1, 5, 250, 192, 141}, {2, 6, 180, 120, 90}, {3, 7, 120, 100, 60},
+          {4, 6, 120, 130, 200}, {5, 1, 255, 255, 200}},
+         4, 255, 0.5},
+        // One channel 11 levels off is not near.
+        {"one channel off", {{0, 4, 240, 180, 120}, {1, 4, 240, 169, 120}}, 2, 240, 0.5},
+    };
+    for (const auto& c : cases) {
+        lab::frame f = flat(8, 8, 10, 10, 10);
+        for (const pixel& p : c.pixels) set_pixel(f, p.x, p.row, p.r, p.g, p.b);
+        lab::glint_figures g = lab::glint_top(f);
+        EXPECT_EQ(g.pixels, c.glint) << c.what;
+        EXPECT_EQ(g.brightest[0], c.brightest_red) << c.what;
+        EXPECT_DOUBLE_EQ(g.near_top, c.near_top) << c.what;
+    }
+}
+
 }  // namespace
 
 // A scene given by direction (azimuth, elevation in radians) drawn as the lab
