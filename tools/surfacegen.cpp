@@ -150,6 +150,8 @@ const double drawn_muting = 0.3;
 // absorbs a little more red. Both are drawn as they are.
 const rgb open_ocean_reflectance = {0.004, 0.012, 0.042};
 const rgb snow_reflectance = {0.75, 0.82, 0.94};
+// Where along the water's stretch of the palette the shallow sea begins.
+const double shallow_start = 0.35;
 
 int code_of_magnitude(double m) {
     return int(std::lround(star_code_top - star_code_per_magnitude * (std::max(m, star_brightest) - star_brightest)));
@@ -211,7 +213,18 @@ int main(int argc, char** argv) {
             put(night_plane, x, y, night.at(nx, ny)[0]);
             rgb c = sample_plane(day, u, v);
             rgb root = {std::sqrt(std::max(c.r, 0.0)), std::sqrt(std::max(c.g, 0.0)), std::sqrt(std::max(c.b, 0.0))};
-            put(day_plane, x, y, to_byte(255.0 * palette_position(coded_knots, root)));
+            int code = to_byte(255.0 * palette_position(coded_knots, root));
+            // The image's open ocean is not one colour: its bathymetric shading
+            // and its JPEG blocks put most of the deep sea a tenth to a half of
+            // the way to the shallow sea's colour, which the far darker open
+            // ocean drawn now would show as blocks a few texels wide. Only
+            // the upper part of the water's stretch is shallow sea.
+            if (code < water_code) {
+                double s = double(code) / water_code;
+                double t = std::min(std::max((s - shallow_start) / (1.0 - shallow_start), 0.0), 1.0);
+                code = std::min(water_code - 1, int(std::lround(water_code * t * t * (3.0 - 2.0 * t))));
+            }
+            put(day_plane, x, y, (unsigned char)code);
         }
     }
     // A land texel on the coast is a mix of land and sea in the image, whose

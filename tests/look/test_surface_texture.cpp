@@ -1,7 +1,7 @@
 // The generated surface texture read back through SOIL, as the viewer reads
 // it: its documented size, each plane where the layout puts it (lights,
 // day colour, stars), the stars at their catalogue places in the planet's
-// frame, the colours drawn for the palette's knots, and byte-identical
+// frame, open ocean of one colour, the colours drawn for the palette's knots, and byte-identical
 // output from a second run of the generator.
 #include <SOIL/SOIL.h>
 #include <gtest/gtest.h>
@@ -152,6 +152,33 @@ TEST(surface_texture, coastal_land_keeps_the_colour_of_the_land_inland) {
 // The knots' colours as the shader gets them: a sea darker than any land by
 // far (a photograph shows it navy beside the land), ice white to bluish, and
 // every albedo a reflectance.
+// The open ocean is drawn far darker than the shallow sea, so the day
+// image's own shading of the deep sea (and its JPEG blocks) must not reach
+// the palette: across each of these stretches of open ocean, 2,000 to
+// 4,000 km wide, the day codes stay within a few levels of one another.
+TEST(surface_texture, open_ocean_is_one_colour) {
+    ASSERT_EQ(texture().width, width);
+    struct stretch {
+        const char* name;
+        double lat0, lat1, lon0, lon1;
+    } table[] = {
+        {"central Pacific", -10.0, 10.0, -170.0, -130.0},
+        {"southern Indian Ocean", -40.0, -20.0, 60.0, 90.0},
+        {"North Atlantic", 20.0, 40.0, -60.0, -30.0},
+    };
+    for (const stretch& s : table) {
+        double lowest = 255.0, highest = 0.0;
+        for (int i = 0; i <= 20; ++i)
+            for (int j = 0; j <= 20; ++j) {
+                double v = at(day_plane, s.lat0 + (s.lat1 - s.lat0) * i / 20.0, s.lon0 + (s.lon1 - s.lon0) * j / 20.0);
+                lowest = std::min(lowest, v);
+                highest = std::max(highest, v);
+            }
+        EXPECT_LT(highest, water_code) << s.name;
+        EXPECT_LE(highest - lowest, 6.0) << s.name;
+    }
+}
+
 TEST(surface_texture, palette_knots_are_a_dark_sea_and_bluish_ice) {
     std::ifstream f(run_dir + "/surface_generated.txt");
     ASSERT_TRUE(f.good());
