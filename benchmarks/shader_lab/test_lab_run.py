@@ -1,7 +1,7 @@
 """The shader lab end to end under a private Xvfb, at a tiny size: the table
 row of each chosen pose with every figure, its images (written even into a
 folder whose name means something to a shell), the series summary, the
-shimmer row, the day side's figures, and the refusal of a bad pose file or name with exit status 2
+shimmer row, the airglow ring from afar, the day side's figures, and the refusal of a bad pose file or name with exit status 2
 before any window; and the exposure seen through the star count: a noon
 frame shows no stars, a night frame does."""
 import os
@@ -66,6 +66,15 @@ with e2e.xserver() as server:
     e2e.check(set(counts) == {"noon_limb", "night_limb"}, "star counts:\n" + console)
     e2e.check(counts["noon_limb"] == (0, 0), "stars in a frame of sunlit ground: %s" % (counts["noon_limb"],))
     e2e.check(counts["night_limb"][1] >= 10, "too few stars above the night limb: %s" % (counts["night_limb"],))
+    # The airglow ring over the night limb from 10 radii: continuous, and
+    # not pressed into the dither by the day frame's toe (the sunlit disc
+    # is in the same frame).
+    status, console = run_lab(server, folder, ["320x180", "-ring", "-only", "planet_10r"])
+    e2e.check(status == 0, "the ring figure ended with %d:\n%s" % (status, console))
+    ring = re.search(r"^airglow ring planet_10r: (\d+) cuts on the night limb, mean peak green ([0-9.]+), "
+                     r"([0-9.]+)% below 0.3 of it$", console, re.M)
+    e2e.check(ring and int(ring.group(1)) >= 20 and float(ring.group(2)) >= 8.0 and float(ring.group(3)) <= 5.0,
+              "airglow ring:\n" + console)
     # The day side's figures: the open sea well below the land's brightness
     # at noon (it was three quarters of it while the sea was drawn pale).
     status, console = run_lab(server, folder, ["320x180", "-ground", "-only", "noon_down,glint_sunward"])
