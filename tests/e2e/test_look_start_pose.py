@@ -91,7 +91,7 @@ with e2e.xserver() as server:
     # Shapes, not brightness: the curtain masks (each frame's own threshold,
     # so a curtain that only brightens keeps its mask) differ between the
     # frames. Curtains that only flicker change some 1.1-1.3 % of their
-    # mask in a second here, these folds some 3 %.
+    # mask in a second here, these folds and surges some 4 to 7 %.
     a, b = curtain_mask(pixels), curtain_mask(later)
     curtain = sum(1 for m in a if m)
     changed = sum(1 for m, n in zip(a, b) if m != n)
