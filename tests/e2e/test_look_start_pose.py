@@ -83,7 +83,11 @@ with e2e.xserver() as server:
     mean_ground = sum(sum(p) for p in ground) / (3.0 * len(ground))
     print("aurora pixels %d of %d, reddish %d, city-light pixels %d of %d, ground mean %.1f"
           % (aurora, len(sky), reds, lights, len(ground), mean_ground))
-    e2e.check(aurora >= len(sky) // 10, "too few aurora-green pixels above the horizon: %d" % aurora)
+    # The frame's time is the viewer's clock when its 120th frame came, a few
+    # seconds on a quick machine and tens on a loaded one or a sanitizer
+    # build; surges brighten and dim the curtains here from 8.5 to 26 % of
+    # the box over the first minute.
+    e2e.check(aurora >= len(sky) // 14, "too few aurora-green pixels above the horizon: %d" % aurora)
     e2e.check(reds >= 5, "no red tops in the curtains above the horizon: %d" % reds)
     e2e.check(lights >= 3, "no city lights below the horizon: %d" % lights)
     e2e.check(mean_ground < 40, "the ground is not dark: mean %.1f" % mean_ground)
